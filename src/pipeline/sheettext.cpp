@@ -7,6 +7,9 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace tonalith {
 namespace {
@@ -41,6 +44,27 @@ std::string_view cutText(std::string_view text, size_t max) {
 
 }  // namespace
 
+void SheetTextBuilder::BlockFree::operator()(void* block) const { std::free(block); }
+
+// A large sheet fills tens of megabytes of fresh blocks, and faulting them in one small page at
+// a time costs a tenth of the whole read. Blocks of 2 MB and more are aligned for huge pages
+// and marked for them (the kernel may still say no, which changes nothing but speed).
+void* SheetTextBuilder::allocateBlock(size_t bytes) {
+    constexpr size_t hugePage = 2u << 20;
+    void* block = nullptr;
+    if (bytes >= hugePage) {
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        block = std::aligned_alloc(hugePage, rounded);
+        if (block)
+            madvise(block, rounded, MADV_HUGEPAGE);
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
 void SheetTextBuilder::setCell(uint32_t row, uint32_t column, std::string_view displayedText) {
     if (displayedText.empty())
         return;
@@ -50,17 +74,18 @@ void SheetTextBuilder::setCell(uint32_t row, uint32_t column, std::string_view d
 
     const auto length = static_cast<uint32_t>(displayedText.size());
     if (m_textBlockSize - m_textUsed < length) {
-        constexpr uint32_t smallest = 4096, largest = 1u << 20;
+        constexpr uint32_t smallest = 4096, largest = 4u << 20;
         const uint32_t next = m_textBlockSize == 0 ? smallest : std::min(m_textBlockSize * 2, largest);
         m_textBlockSize = std::max(next, length);
-        m_textBlocks.push_back(std::make_unique_for_overwrite<char[]>(m_textBlockSize));
+        m_textBlocks.emplace_back(static_cast<char*>(allocateBlock(m_textBlockSize)));
         m_textUsed = 0;
     }
     std::memcpy(m_textBlocks.back().get() + m_textUsed, displayedText.data(), length);
 
     const size_t block = cellBlockOf(m_cellCount);
     if (block == m_cellBlocks.size())
-        m_cellBlocks.push_back(std::make_unique_for_overwrite<Cell[]>(size_t{1} << (block + FirstCellBlockBits)));
+        m_cellBlocks.emplace_back(
+            static_cast<Cell*>(allocateBlock(sizeof(Cell) << (block + FirstCellBlockBits))));
     if (m_cellCount > 0) {
         const Cell& before = cell(m_cellCount - 1);
         if (row < before.row || (row == before.row && column <= before.column))

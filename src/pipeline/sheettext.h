@@ -63,7 +63,7 @@ private:
         uint32_t length;
     };
     // Cells and text live in blocks that never move, so growing never copies what is stored.
-    // Cell blocks double in size from 256 cells; text blocks from 4 KB up to 1 MB, so a small
+    // Cell blocks double in size from 256 cells; text blocks from 4 KB up to 4 MB, so a small
     // sheet stays small.
     static constexpr unsigned FirstCellBlockBits = 8;
     static size_t cellBlockOf(size_t index) { return std::bit_width((index >> FirstCellBlockBits) + 1) - 1; }
@@ -79,9 +79,17 @@ private:
     }
     void recomputeBounds();
 
-    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;
+    struct BlockFree {
+        void operator()(void* block) const;
+    };
+    template <typename T>
+    using Block = std::unique_ptr<T[], BlockFree>;
+    // Storage for a block; large ones are backed by huge pages where the system offers them.
+    static void* allocateBlock(size_t bytes);
+
+    std::vector<Block<Cell>> m_cellBlocks;
     size_t m_cellCount = 0;
-    std::vector<std::unique_ptr<char[]>> m_textBlocks;
+    std::vector<Block<char>> m_textBlocks;
     uint32_t m_textBlockSize = 0;  // of the last text block
     uint32_t m_textUsed = 0;       // in the last text block
     uint64_t m_textTotal = 0;

@@ -1,12 +1,14 @@
 #include "pipeline/xmlstream.h"
 
 #include "pipeline/workbookfailure.h"
+#include "pipeline/xmlscanner.h"
 
 #include <expat.h>
 
 #include <climits>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace tonalith {
 
@@ -89,11 +91,13 @@ private:
     }
     static void XMLCALL onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         auto* session = static_cast<Session*>(self);
-        if (!session->m_failure)
-            session->m_failure = std::make_exception_ptr(
-                DamagedWorkbook(session->m_path, QStringLiteral("the part %1 holds a document type declaration, which "
-                                                                "workbooks never do")
-                                                     .arg(QString::fromStdString(session->m_partName))));
+        if (!session->m_failure) {
+            try {
+                detail::RefuseDocumentType(session->m_path, session->m_partName);
+            } catch (...) {
+                session->m_failure = std::current_exception();
+            }
+        }
         XML_StopParser(session->m_parser.get(), XML_FALSE);
     }
 
@@ -113,28 +117,84 @@ private:
     bool m_done = false;
 };
 
+// Hands a part to the lean scanner when it is UTF-8, as workbook parts are, and to expat
+// otherwise. The choice waits for the XML declaration, which names the encoding.
+class PartParser {
+public:
+    PartParser(XmlHandler& handler, const QString& path, const std::string& partName)
+        : m_handler(handler), m_path(path), m_partName(partName) {}
+
+    void feed(const char* data, size_t size) {
+        if (m_scanner) {
+            m_scanner->feed(data, size);
+        } else if (m_expat) {
+            m_expat->feed(data, size, false);
+        } else {
+            m_head.append(data, size);
+            choose(false);
+        }
+    }
+
+    void finish() {
+        if (!m_scanner && !m_expat)
+            choose(true);
+        if (m_scanner)
+            m_scanner->finish();
+        else
+            m_expat->feed(nullptr, 0, true);
+    }
+
+    bool done() const { return m_scanner ? m_scanner->done() : m_expat ? m_expat->done() : false; }
+
+private:
+    void choose(bool complete) {
+        switch (detail::SniffXmlEncoding(m_head, complete)) {
+        case detail::XmlEncoding::Undecided:
+            return;
+        case detail::XmlEncoding::Utf8:
+            m_scanner.emplace(m_handler, m_path, m_partName);
+            m_scanner->feed(m_head.data(), m_head.size());
+            break;
+        case detail::XmlEncoding::Other:
+            m_expat.emplace(m_handler, m_path, m_partName);
+            m_expat->feed(m_head.data(), m_head.size(), false);
+            break;
+        }
+        m_head = std::string();
+    }
+
+    XmlHandler& m_handler;
+    const QString& m_path;
+    const std::string& m_partName;
+    std::string m_head;
+    std::optional<detail::XmlScanner> m_scanner;
+    std::optional<Session> m_expat;
+};
+
 // Ends a stream early once the handler has all it wants.
 struct EnoughRead {};
 
 }  // namespace
 
 void ParseXmlPart(Package& package, const std::string& partName, XmlHandler& handler) {
-    Session session(handler, package.path(), partName);
+    PartParser parser(handler, package.path(), partName);
     try {
         package.read(partName, [&](const char* data, size_t size) {
-            session.feed(data, size, false);
-            if (session.done())
+            parser.feed(data, size);
+            if (parser.done())
                 throw EnoughRead{};
         });
     } catch (const EnoughRead&) {
         return;
     }
-    session.feed(nullptr, 0, true);
+    parser.finish();
 }
 
 void ParseXmlBytes(std::string_view bytes, const QString& path, const std::string& partName, XmlHandler& handler) {
-    Session session(handler, path, partName);
-    session.feed(bytes.data(), bytes.size(), true);
+    PartParser parser(handler, path, partName);
+    parser.feed(bytes.data(), bytes.size());
+    if (!parser.done())
+        parser.finish();
 }
 
 }  // namespace tonalith
