@@ -25,7 +25,7 @@ std::string resolveCode(uint16_t id, const std::unordered_map<uint16_t, std::str
     }
     if (auto it = stored.find(id); it != stored.end())
         return it->second;
-    std::string code = numfmt::builtinCode(id);
+    std::string code = numfmt::undefinedIdCode(id);
     return code.empty() ? std::string("General") : code;
 }
 

@@ -196,4 +196,11 @@ std::string builtinCode(int id)
     }
 }
 
+std::string undefinedIdCode(int id)
+{
+    if ((id >= 27 && id <= 31) || (id >= 50 && id <= 58))
+        return builtinCode(14);
+    return builtinCode(id);
+}
+
 } // namespace tonalith::numfmt

@@ -28,6 +28,10 @@ std::string formatGeneral(double value);
 
 // Format code of a built-in id 0..49 (en-US), empty when the id has none.
 std::string builtinCode(int id);
+// The code for an id that a workbook uses without defining it: the built-in code, or for the
+// ids East Asian versions of Excel keep for their own date formats (27 to 31, 50 to 58), the
+// date format Excel in English shows for them; empty (General) for anything else.
+std::string undefinedIdCode(int id);
 
 // True when a number section of the code shows a date or a time.
 bool isDateCode(std::string_view code);

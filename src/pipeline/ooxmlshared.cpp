@@ -120,7 +120,8 @@ private:
 };
 
 // Ids 0 to 49 are Excel's built-in formats, shown in the en-US form whatever code a file
-// repeats for them; other ids name the workbook's own codes.
+// repeats for them; other ids name the workbook's own codes, and a few that East Asian
+// versions of Excel leave undefined still show as dates.
 std::vector<CellFormat> resolveFormats(const StylesHandler& styles) {
     std::map<int, CellFormat> byId;
     std::vector<CellFormat> formats;
@@ -134,6 +135,8 @@ std::vector<CellFormat> resolveFormats(const StylesHandler& styles) {
                 format = CellFormat(builtin);
             else if (auto custom = styles.customCodes.find(id); custom != styles.customCodes.end())
                 format = CellFormat(custom->second);
+            else if (const std::string fallback = numfmt::undefinedIdCode(id); !fallback.empty())
+                format = CellFormat(fallback);
             it = byId.emplace(id, std::move(format)).first;
         }
         formats.push_back(it->second);

@@ -135,8 +135,11 @@ public:
     std::vector<SheetEntry> sheets;
     bool date1904 = false;
 
+    // Only children of the root count: extensions repeat names such as workbookPr (x14's, with
+    // no date system of its own) further down.
     void startElement(std::string_view name, const char** attributes) override {
-        if (name == "sheets") {
+        const int depth = m_depth++;
+        if (name == "sheets" && depth == 1) {
             m_inSheets = true;
         } else if (name == "sheet" && m_inSheets) {
             const char* sheetName = Attribute(attributes, "name");
@@ -147,16 +150,18 @@ public:
             entry.info.hidden = state && std::string_view(state) != "visible";
             entry.relationshipId = id ? id : "";
             sheets.push_back(std::move(entry));
-        } else if (name == "workbookPr") {
+        } else if (name == "workbookPr" && depth == 1) {
             date1904 = isTrue(Attribute(attributes, "date1904"));
         }
     }
     void endElement(std::string_view name) override {
+        --m_depth;
         if (name == "sheets")
             m_inSheets = false;
     }
 
 private:
+    int m_depth = 0;
     bool m_inSheets = false;
 };
 

@@ -194,17 +194,19 @@ TEST(BiffWorkbook, NumberFormatsFromStylesAndTheDateSystem) {
     // the currency formats, whose stored text is the one that shows.
     book.formats = {{14, u"DD.MM.YYYY"}, {7, u"#,##0.00\\ \"€\";\\-#,##0.00\\ \"€\""}, {164, u"0.000"},
                     {165, u"\"Name: \"@"}, {166, u"dddd, mmmm d, yyyy"}};
-    book.xfFormats = {0, 14, 7, 164, 165, 166, 10, 2, 200};
+    book.xfFormats = {0, 14, 7, 164, 165, 166, 10, 2, 200, 30};
     book.sheets = {{u"Sheet1", 0, 0, 0x0010, false,
                     xls::Number(0, 0, 1, 45306) + xls::Number(0, 1, 2, 1234.5) + xls::Number(0, 2, 3, 3.14159) +
                         xls::Label(0, 3, 4, u"Ann") + xls::Number(0, 4, 5, 45306) + xls::Rk(0, 5, 6, xls::RkInteger(1, false)) +
                         // Booleans and errors ignore the format; an unknown style shows General.
                         xls::BoolErr(1, 0, 7, 1, false) + xls::FormulaSpecial(1, 1, 7, 2, 0x07) +
                         xls::Number(1, 2, 8, 0.5) + xls::Number(1, 3, 99, 2.5) +
-                        xls::FormulaSpecial(1, 4, 4, 0) + xls::StringResult(u"Bo")}};
+                        xls::FormulaSpecial(1, 4, 4, 0) + xls::StringResult(u"Bo") +
+                        // A date id of East Asian versions, defined nowhere in the file.
+                        xls::Number(1, 5, 9, 45306)}};
     const std::string expected =
         "1/15/2024\t1,234.50 €\t3.142\tName: Ann\tMonday, January 15, 2024\t100.00%\n"
-        "TRUE\t#DIV/0!\t0.5\t2.5\tName: Bo\t\n";
+        "TRUE\t#DIV/0!\t0.5\t2.5\tName: Bo\t1/15/2024\n";
     EXPECT_EQ(SheetText(*Open(xls::File(book)), 0), expected);
 
     book.date1904 = true;  // the same serial is four years and a day later

@@ -65,8 +65,10 @@ TEST(OoxmlCells, EachCellTypeShowsWhatExcelShows) {
         {"number under a custom code", "<c r=\"A1\" s=\"2\"><v>3.14159</v></c>", "3.14"},
         {"style index past the styles", "<c r=\"A1\" s=\"40\"><v>2.5</v></c>", "2.5"},
         {"unknown format id falls back to General", "<c r=\"A1\" s=\"3\"><v>7</v></c>", "7"},
+        {"East Asian date id left undefined", "<c r=\"A1\" s=\"4\"><v>45306</v></c>", "1/15/2024"},
     };
-    const std::string cellXfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"300\"/>";
+    const std::string cellXfs =
+        "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"300\"/><xf numFmtId=\"57\"/>";
     const std::string numFmts = "<numFmt numFmtId=\"164\" formatCode=\"0.00\"/>";
     for (const CellCase& c : cases) {
         const Lines lines = linesOf(row(c.cell), strings, cellXfs, numFmts);

@@ -62,7 +62,12 @@ Parts Xlsx::parts() const {
                          std::string("<?xml version=\"1.0\"?><worksheet xmlns=\"") + MainNs + "\" xmlns:r=\"" + RelNs +
                              "\">" + sheets[i].body + "</worksheet>");
     }
-    workbook += extraSheets + "</sheets></workbook>";
+    // Excel 2010 and later end the part with extensions, which repeat element names such as
+    // workbookPr in their own namespace.
+    workbook += extraSheets +
+                "</sheets><extLst><ext uri=\"{79F54976-1DA5-4618-B147-4CDE4B953A38}\" "
+                "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+                "<x14:workbookPr defaultImageDpi=\"32767\"/></ext></extLst></workbook>";
     rels += "<Relationship Id=\"rId1\" Type=\"" + std::string(RelNs) + "/styles\" Target=\"styles.xml\"/>";
     if (withSharedStrings)
         rels += "<Relationship Id=\"rId2\" Type=\"" + std::string(RelNs) +

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Compares what the engine reads from workbooks with a spreadsheet application's own text
+export, cell by cell, and prints the share of cells that match.
+
+    scripts/compare_with_office.py [--cli build/bin/tonalith-cli] [--show N] WORKBOOK...
+
+The reference export comes from LibreOffice (soffice), run headless with each cell saved as
+shown, every sheet to its own file. Development use only: the program never needs LibreOffice.
+Padding differs between exporters (trailing empty cells), so rows are compared as cells, not
+as lines. Sheets are paired by name.
+"""
+
+import argparse
+import csv
+import io
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def read_cells(text):
+    """Rows of cells from tab-delimited text with double-quoted fields."""
+    text = text.replace("\r\n", "\n")
+    if text.endswith("\n"):
+        text = text[:-1]
+    if not text:
+        return []
+    return [row for row in csv.reader(io.StringIO(text), delimiter="\t", quotechar='"')]
+
+
+def engine_sheets(cli, workbook):
+    names = subprocess.run([cli, "sheets", workbook], capture_output=True, text=True, check=True).stdout
+    sheets = {}
+    for index, name in enumerate(names.splitlines()):
+        result = subprocess.run([cli, "text", workbook, "--sheet", str(index)], capture_output=True, check=True)
+        sheets[name] = read_cells(result.stdout.decode("utf-8", errors="replace"))
+    return sheets
+
+
+def office_sheets(workbook, folder):
+    office = "soffice"
+    out = os.path.join(folder, "out")
+    os.makedirs(out, exist_ok=True)
+    # Tab, double quote, UTF-8, from line 1, en-US, cells as shown, every sheet to its own file.
+    subprocess.run([office, "--headless", "-env:UserInstallation=file://" + os.path.join(folder, "profile"),
+                    "--convert-to", "txt:Text - txt - csv (StarCalc):9,34,76,1,,1033,false,false,true,false,false,-1",
+                    "--outdir", out, workbook], capture_output=True, check=True)
+    base = os.path.splitext(os.path.basename(workbook))[0]
+    sheets = {}
+    for name in os.listdir(out):
+        if name.startswith(base + "-") and name.endswith(".txt"):
+            with open(os.path.join(out, name), encoding="utf-8", errors="replace", newline="") as handle:
+                sheets[name[len(base) + 1:-4]] = read_cells(handle.read())
+    return sheets
+
+
+def compare(ours, theirs):
+    """Cells where either side holds a value: (compared, matched, first differences)."""
+    compared = matched = 0
+    differences = []
+    for row in range(max(len(ours), len(theirs))):
+        a = ours[row] if row < len(ours) else []
+        b = theirs[row] if row < len(theirs) else []
+        for column in range(max(len(a), len(b))):
+            x = a[column] if column < len(a) else ""
+            y = b[column] if column < len(b) else ""
+            if not x and not y:
+                continue
+            compared += 1
+            if x == y:
+                matched += 1
+            else:
+                differences.append((row + 1, column + 1, x, y))
+    return compared, matched, differences
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cli", default="build/bin/tonalith-cli")
+    parser.add_argument("--show", type=int, default=5, help="differences shown per sheet")
+    parser.add_argument("workbooks", nargs="+")
+    options = parser.parse_args()
+
+    total_compared = total_matched = 0
+    for workbook in options.workbooks:
+        with tempfile.TemporaryDirectory() as folder:
+            try:
+                ours = engine_sheets(options.cli, workbook)
+            except subprocess.CalledProcessError as error:
+                print(f"{workbook}: the engine cannot read it: {error.stderr.strip()}")
+                continue
+            theirs = office_sheets(workbook, folder)
+        for name in ours:
+            if name not in theirs:
+                print(f"{workbook} [{name}]: no sheet of that name in the reference export")
+                continue
+            compared, matched, differences = compare(ours[name], theirs[name])
+            total_compared += compared
+            total_matched += matched
+            share = 100.0 * matched / compared if compared else 100.0
+            print(f"{workbook} [{name}]: {matched}/{compared} cells match ({share:.1f}%)")
+            for row, column, x, y in differences[:options.show]:
+                print(f"    R{row}C{column}: ours {x!r}, reference {y!r}")
+    if total_compared:
+        print(f"all: {total_matched}/{total_compared} cells match "
+              f"({100.0 * total_matched / total_compared:.2f}%)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
