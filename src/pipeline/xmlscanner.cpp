@@ -245,6 +245,8 @@ void XmlScanner::feed(const char* data, size_t size) {
     if (done())
         return;
     m_buffer.append(data, size);
+    if (m_buffer.size() < m_scanFrom)
+        return;  // the long token at the front cannot be complete yet
     if (!m_started) {
         constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
         if (m_buffer.size() < byteOrderMark.size() && byteOrderMark.starts_with(m_buffer))
@@ -262,6 +264,9 @@ void XmlScanner::feed(const char* data, size_t size) {
     m_buffer.erase(0, used);
     if (m_buffer.size() > MaxTokenBytes)
         malformed("a tag, comment or section longer than any workbook holds", m_buffer.data());
+    // Each attempt at an unfinished token searches it from its start; waiting until it has
+    // doubled keeps a long one from being searched over and over.
+    m_scanFrom = m_buffer.size() > (64u << 10) ? 2 * m_buffer.size() : 0;
 }
 
 void XmlScanner::finish() {

@@ -75,6 +75,15 @@ TEST(XmlScanner, EventsAreTheSameInAnyPieces) {
     }
 }
 
+TEST(XmlScanner, LongTokensArriveInManyPieces) {
+    // Tokens far longer than a piece: the scanner waits for them rather than searching each
+    // one again with every piece.
+    const std::string value(300000, 'v');
+    const std::string comment = "<!--" + std::string(200000, '.') + "-->";
+    const std::string xml = "<a>" + comment + "<b v=\"" + value + "\">t</b>" + comment + "</a>";
+    EXPECT_EQ(piecewiseTrace(xml, 1000), "<a><b v=\"" + value + "\">t</b></a>");
+}
+
 TEST(XmlScanner, DamagedPartsAreRefusedInAnyPieces) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "no element found"},
