@@ -138,6 +138,16 @@ char* appendUtf8(char* out, uint32_t code) {
     return out;
 }
 
+// The first c in [from, end), or nullptr. Most spans here are a few bytes (a cell value, a
+// closing tag, an attribute value), where a plain loop beats a call to memchr.
+char* findByte(char* from, char* end, char c) {
+    char* const near = end - from > 24 ? from + 24 : end;
+    for (; from < near; ++from)
+        if (*from == c)
+            return from;
+    return from == end ? nullptr : static_cast<char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+}
+
 char* find(char* from, char* end, std::string_view what) {
     const std::string_view haystack(from, static_cast<size_t>(end - from));
     const size_t at = haystack.find(what);
@@ -307,7 +317,7 @@ char* XmlScanner::markup(char* at, char* end) {
     const std::string_view rest(at, static_cast<size_t>(end - at));
     switch (at[1]) {
     case '/': {
-        auto* close = static_cast<char*>(std::memchr(at + 2, '>', rest.size() - 2));
+        char* close = findByte(at + 2, end, '>');
         if (!close)
             return nullptr;
         endTag(at + 2, close);
@@ -355,7 +365,7 @@ char* XmlScanner::markup(char* at, char* end) {
             return p + 1;
         }
         if (c == '"' || c == '\'') {
-            auto* quote = static_cast<char*>(std::memchr(p + 1, c, static_cast<size_t>(end - p - 1)));
+            char* quote = findByte(p + 1, end, c);
             if (!quote)
                 return nullptr;
             p = quote + 1;
@@ -367,7 +377,7 @@ char* XmlScanner::markup(char* at, char* end) {
 }
 
 char* XmlScanner::text(char* at, char* end, bool last) {
-    auto* open = static_cast<char*>(std::memchr(at, '<', static_cast<size_t>(end - at)));
+    char* open = findByte(at, end, '<');
     char* runEnd = open ? open : end;
     if (m_openStarts.empty()) {
         for (char* p = at; p < runEnd; ++p)
@@ -417,7 +427,7 @@ void XmlScanner::startTag(char* name, char* close) {
         if (p == tagEnd || (*p != '"' && *p != '\''))
             malformed("an attribute value without quotes", p);
         const char quote = *p++;
-        auto* valueEnd = static_cast<char*>(std::memchr(p, quote, static_cast<size_t>(tagEnd - p)));
+        char* valueEnd = findByte(p, tagEnd, quote);
         if (!valueEnd)
             malformed("an attribute value without its closing quote", p);
         const Decoded decoded = decode(p, valueEnd, AttributeValue, true);
