@@ -255,7 +255,7 @@ void XmlScanner::feed(const char* data, size_t size) {
     if (done())
         return;
     m_buffer.append(data, size);
-    if (m_buffer.size() < m_scanFrom)
+    if (m_buffer.size() < m_scanFrom && m_buffer.size() <= MaxTokenBytes)
         return;  // the long token at the front cannot be complete yet
     if (!m_started) {
         constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
