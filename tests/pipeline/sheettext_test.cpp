@@ -51,9 +51,10 @@ TEST(SheetText, LinesAsExcelWritesThem) {
 }
 
 TEST(SheetText, ManyCellsInAnyOrderKeepTheirText) {
-    // Enough cells and text to span several storage blocks, given back to front.
+    // Enough cells and text to span several storage blocks, the large huge-page ones included,
+    // given back to front.
     SheetTextBuilder builder;
-    const uint32_t rows = 3000;
+    const uint32_t rows = 150000;
     for (uint32_t row = rows; row-- > 0;)
         builder.setCell(row, row % 3, std::string(1 + row % 200, static_cast<char>('a' + row % 26)));
     uint32_t row = 0;
