@@ -30,11 +30,6 @@ uint32_t repeatCount(const char* text, uint32_t cap) {
     return value > cap ? cap : static_cast<uint32_t>(value);
 }
 
-void appendCapped(std::string& buffer, std::string_view text) {
-    if (buffer.size() < limits::MaxCellTextBytes)
-        buffer.append(text.substr(0, limits::MaxCellTextBytes - buffer.size()));
-}
-
 // Elements whose text is not part of what the cell shows: comments, drawings and the
 // reading aids over East Asian text.
 bool isOutsideCellText(std::string_view name) {
@@ -127,16 +122,16 @@ public:
             m_skip = 1;
         } else if (name == "p" || name == "h") {
             if (m_paragraphs++ > 0)
-                appendCapped(m_cellText, "\n");
+                AppendCapped(m_cellText, "\n");
             ++m_inParagraph;
         } else if (m_inParagraph > 0) {
             if (name == "s") {
                 const size_t room = limits::MaxCellTextBytes - std::min<size_t>(m_cellText.size(), limits::MaxCellTextBytes);
                 m_cellText.append(std::min<size_t>(repeatCount(Attribute(attributes, "c"), limits::MaxCellTextBytes), room), ' ');
             } else if (name == "tab")
-                appendCapped(m_cellText, "\t");
+                AppendCapped(m_cellText, "\t");
             else if (name == "line-break")
-                appendCapped(m_cellText, "\n");
+                AppendCapped(m_cellText, "\n");
         }
     }
 
@@ -160,7 +155,7 @@ public:
 
     void text(const char* data, size_t size) override {
         if (m_skip == 0 && m_inParagraph > 0)
-            appendCapped(m_cellText, std::string_view(data, size));
+            AppendCapped(m_cellText, std::string_view(data, size));
     }
 
 private:

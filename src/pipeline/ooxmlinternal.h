@@ -41,7 +41,4 @@ std::vector<CellFormat> ReadCellFormats(Package& package, const std::string& par
 void ReadWorksheet(Package& package, const std::string& partName, const WorkbookContext& context,
                    SheetTextBuilder& out);
 
-// Appends text to a cell's buffer without letting one cell grow past Excel's cell size.
-void AppendCapped(std::string& buffer, const char* data, size_t size);
-
 }  // namespace tonalith::ooxml

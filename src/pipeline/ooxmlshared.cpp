@@ -24,13 +24,6 @@ std::string_view SharedStrings::at(size_t index) const {
     return std::string_view(m_text).substr(m_starts[index], end - m_starts[index]);
 }
 
-void AppendCapped(std::string& buffer, const char* data, size_t size) {
-    if (buffer.size() >= limits::MaxCellTextBytes)
-        return;
-    size = std::min(size, limits::MaxCellTextBytes - buffer.size());
-    buffer.append(data, size);
-}
-
 namespace {
 
 int parseInt(const char* text, int fallback) {
@@ -72,7 +65,7 @@ public:
     }
     void text(const char* data, size_t size) override {
         if (m_collecting)
-            AppendCapped(m_buffer, data, size);
+            AppendCapped(m_buffer, std::string_view(data, size));
     }
 
 private:
@@ -135,8 +128,8 @@ std::vector<CellFormat> resolveFormats(const StylesHandler& styles) {
                 format = CellFormat(builtin);
             else if (auto custom = styles.customCodes.find(id); custom != styles.customCodes.end())
                 format = CellFormat(custom->second);
-            else if (const std::string fallback = numfmt::undefinedIdCode(id); !fallback.empty())
-                format = CellFormat(fallback);
+            else
+                format = CellFormat(numfmt::undefinedIdCode(id));
             it = byId.emplace(id, std::move(format)).first;
         }
         formats.push_back(it->second);

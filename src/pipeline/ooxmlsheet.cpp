@@ -89,7 +89,7 @@ public:
 
     void text(const char* data, size_t size) override {
         if (m_collect)
-            AppendCapped(*m_collect, data, size);
+            AppendCapped(*m_collect, std::string_view(data, size));
     }
 
 private:

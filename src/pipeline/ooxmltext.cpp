@@ -1,6 +1,6 @@
 #include "pipeline/ooxmltext.h"
 
-#include "pipeline/textdecode.h"
+#include "pipeline/utf8.h"
 #include "pipeline/workbooklimits.h"
 
 #include <charconv>

@@ -3,6 +3,7 @@
 // the single-byte code page whose characters are classified: those outside the kept set
 // (digits, ASCII letters, space . , ? ! ;) become one space each, the rest pass unchanged.
 #include "pipeline/chunking.h"
+#include "pipeline/utf8.h"
 
 #include <QChar>
 
@@ -60,58 +61,6 @@ bool HasWindows1252Code(char32_t c) {
     }
 }
 
-// Decodes the well-formed UTF-8 sequence at p (lead byte 0x80 or above); returns its length,
-// or 0 when the bytes are not a well-formed sequence (overlong, surrogate, cut short).
-int DecodeSequence(const uint8_t* p, const uint8_t* end, char32_t& code) {
-    const uint8_t lead = p[0];
-    int length;
-    uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (end - p < length || p[1] < low || p[1] > high)
-        return 0;
-    code = (code << 6) | (p[1] & 0x3F);
-    for (int i = 2; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (p[i] & 0x3F);
-    }
-    return length;
-}
-
-char* Encode(char32_t c, char* o) {
-    if (c < 0x800) {
-        *o++ = static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | (c >> 12));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | (c >> 18));
-        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    return o;
-}
-
 // The one pass over a line. out is resized to fit; returns the number of characters written.
 size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t, 256>& table, bool prepare) {
     // Lower-casing may turn a two-byte character into a three-byte one, never worse.
@@ -141,9 +90,9 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
             continue;
         }
         char32_t code = 0;
-        const int length = DecodeSequence(p, end, code);
+        const int length = DecodeUtf8(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end), code);
         ++characters;
-        if (length == 0) {  // a stray byte stands for one character of no use to speech
+        if (length <= 0) {  // a stray byte stands for one character of no use to speech
             *o++ = ' ';
             ++p;
             continue;
@@ -156,7 +105,7 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
         else if (HasWindows1252Code(code))
             *o++ = ' ';
         else
-            o = Encode(code, o);
+            o = EncodeUtf8(code, o);
     }
     out.resize(static_cast<size_t>(o - start));
     return characters;

@@ -47,6 +47,4 @@ private:
     uint32_t m_highSurrogate = 0;
 };
 
-void AppendUtf8(std::string& out, uint32_t code);
-
 }  // namespace tonalith

@@ -1,5 +1,6 @@
 #include "pipeline/xmlscanner.h"
 
+#include "pipeline/utf8.h"
 #include "pipeline/workbookfailure.h"
 
 #include <array>
@@ -47,37 +48,6 @@ std::string_view localName(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the UTF-8 sequence at in: 0 when it is not well-formed, -1 when end cuts it off.
-int sequenceLength(const char* in, const char* end) {
-    const auto* p = reinterpret_cast<const unsigned char*>(in);
-    const unsigned char lead = p[0];
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    const ptrdiff_t available = end - in;
-    if (available >= 2 && (p[1] < low || p[1] > high))
-        return 0;
-    for (ptrdiff_t i = 2; i < length && i < available; ++i)
-        if (!isContinuation(p[i]))
-            return 0;
-    return available < length ? -1 : length;
-}
-
 bool isXmlChar(uint32_t code) {
     return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
@@ -117,25 +87,6 @@ uint32_t referencedChar(std::string_view name) {
             return 0;
     }
     return isXmlChar(code) ? code : 0;
-}
-
-char* appendUtf8(char* out, uint32_t code) {
-    if (code < 0x80) {
-        *out++ = static_cast<char>(code);
-    } else if (code < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (code >> 6));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (code >> 12));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (code >> 18));
-        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
 }
 
 // The first c in [from, end), or nullptr. Most spans here are a few bytes (a cell value, a
@@ -184,7 +135,7 @@ Decoded decode(char* in, char* const end, Mode mode, bool complete) {
             const uint32_t code = referencedChar(std::string_view(in + 1, static_cast<size_t>(semicolon - in - 1)));
             if (code == 0)
                 return {out, in, "an unknown entity or a character reference XML does not allow"};
-            out = appendUtf8(out, code);
+            out = EncodeUtf8(code, out);
             in = semicolon + 1;
         } else if (c == '\r') {
             if (in + 1 == end && !complete)
@@ -199,7 +150,8 @@ Decoded decode(char* in, char* const end, Mode mode, bool complete) {
         } else if (c < 0x80) {
             return {out, in, "a control character"};
         } else {
-            const int length = sequenceLength(in, end);
+            char32_t code;
+            const int length = DecodeUtf8(in, end, code);
             if (length < 0 && !complete)
                 return {out, in};
             if (length <= 0)

@@ -1,6 +1,7 @@
 #include "pipeline/xmlstream.h"
 
 #include "pipeline/workbookfailure.h"
+#include "pipeline/workbooklimits.h"
 #include "pipeline/xmlscanner.h"
 
 #include <expat.h>
@@ -17,6 +18,11 @@ const char* Attribute(const char** attributes, std::string_view localName) {
         if (LocalName(attributes[0]) == localName)
             return attributes[1];
     return nullptr;
+}
+
+void AppendCapped(std::string& buffer, std::string_view text) {
+    if (buffer.size() < limits::MaxCellTextBytes)
+        buffer.append(text.substr(0, limits::MaxCellTextBytes - buffer.size()));
 }
 
 namespace {

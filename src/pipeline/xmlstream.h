@@ -25,6 +25,10 @@ inline std::string_view LocalName(const char* qualified) {
 // name/value array, ended by nullptr.
 const char* Attribute(const char** attributes, std::string_view localName);
 
+// Appends text to a cell's buffer without letting one cell grow past Excel's cell size
+// (see workbooklimits.h).
+void AppendCapped(std::string& buffer, std::string_view text);
+
 class XmlHandler {
 public:
     virtual ~XmlHandler() = default;
