@@ -5,7 +5,7 @@
 //   bench_chunking [megabytes]
 #include "common/appinfo.h"
 #include "common/paths.h"
-#include "pipeline/chunking.h"
+#include "conversion/chunking.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,9 +12,9 @@
 #include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/paths.h"
-#include "pipeline/chunking.h"
-#include "pipeline/conversionrun.h"
-#include "pipeline/extraction.h"
+#include "conversion/chunking.h"
+#include "conversion/conversionrun.h"
+#include "conversion/extraction.h"
 #include "voice/speechvoice.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // Each read runs in a process of its own (see bench_workbook.sh) so that peak memory is the
 // reader's alone. Goal: at least 2 million cells per second and under 150 MB.
 #include "common/failure.h"
-#include "pipeline/extraction.h"
+#include "conversion/extraction.h"
 
 #include <QFile>
 #include <QString>

@@ -2,7 +2,7 @@
 // every sheet ends in text or in a Failure, never in a crash, a hang or runaway memory.
 
 #include "common/failure.h"
-#include "pipeline/biffworkbook.h"
+#include "spreadsheet/biff/biffworkbook.h"
 
 #include <cstddef>
 #include <cstdint>

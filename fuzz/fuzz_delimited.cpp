@@ -3,7 +3,7 @@
 // are exercised as well.
 #include "fuzzsupport.h"
 
-#include "pipeline/delimitedtext.h"
+#include "spreadsheet/delimitedtext.h"
 
 #include <algorithm>
 #include <cstdint>

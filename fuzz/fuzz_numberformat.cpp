@@ -5,7 +5,7 @@
 // line being '!' selects the 1904 date system. Readable seeds keep the corpus
 // easy to extend by hand.
 
-#include "pipeline/numberformat.h"
+#include "spreadsheet/numberformat/numberformat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // a "\n====\n" line and META-INF/manifest.xml; the package is held in memory.
 #include "fuzzsupport.h"
 
-#include "pipeline/odfworkbook.h"
+#include "spreadsheet/odf/odfworkbook.h"
 
 #include <cstdint>
 

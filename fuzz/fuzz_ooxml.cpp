@@ -5,7 +5,7 @@
 // checksums would turn away almost every mutation before it reached the XML.
 #include "fuzzsupport.h"
 
-#include "pipeline/ooxmlworkbook.h"
+#include "spreadsheet/ooxml/ooxmlworkbook.h"
 
 #include <cstdint>
 

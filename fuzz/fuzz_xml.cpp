@@ -3,8 +3,8 @@
 // failure, wherever the pieces cut. The part also goes through the encoding dispatch, which
 // hands parts that are not UTF-8 to expat.
 #include "common/failure.h"
-#include "pipeline/xmlscanner.h"
-#include "pipeline/xmlstream.h"
+#include "spreadsheet/xml/xmlscanner.h"
+#include "spreadsheet/xml/xmlstream.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // plain failure is an expected answer and anything else is a finding.
 
 #include "common/failure.h"
-#include "pipeline/sheettext.h"
-#include "pipeline/workbook.h"
+#include "spreadsheet/sheettext.h"
+#include "spreadsheet/workbook.h"
 
 #include <memory>
 #include <string>

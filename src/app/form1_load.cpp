@@ -11,7 +11,7 @@
 #include "common/startupchecks.h"
 #include "common/trap.h"
 #include "inputs/samplefiles.h"
-#include "pipeline/extraction.h"
+#include "conversion/extraction.h"
 
 #include <QGroupBox>
 #include <QIcon>

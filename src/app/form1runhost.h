@@ -4,7 +4,7 @@
 
 #include "form1.h"
 
-#include "pipeline/conversionrun.h"
+#include "conversion/conversionrun.h"
 
 namespace tonalith {
 

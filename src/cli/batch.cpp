@@ -2,7 +2,7 @@
 
 #include "cli/consoledialogs.h"
 #include "common/workcontext.h"
-#include "pipeline/chunking.h"
+#include "conversion/chunking.h"
 
 #include <QFileInfo>
 

@@ -7,7 +7,7 @@
 #include "cli/headlesshost.h"
 #include "cli/progress.h"
 #include "cli/stopgate.h"
-#include "pipeline/conversionrun.h"
+#include "conversion/conversionrun.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "common/failure.h"
 #include "common/trap.h"
-#include "pipeline/extraction.h"
+#include "conversion/extraction.h"
 
 #include <functional>
 #include <map>

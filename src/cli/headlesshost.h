@@ -4,7 +4,7 @@
 // kept, not shown. Every call first passes the stop gate.
 
 #include "cli/stopgate.h"
-#include "pipeline/conversionrun.h"
+#include "conversion/conversionrun.h"
 
 namespace tonalith::cli {
 

@@ -1,6 +1,6 @@
 #include "workbookfiles.h"
 
-#include "pipeline/extraction.h"
+#include "conversion/extraction.h"
 
 #include <QFile>
 

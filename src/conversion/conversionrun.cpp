@@ -1,0 +1,260 @@
+#include "conversion/conversionrun.h"
+
+#include "common/dialogs.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "common/trap.h"
+#include "common/wait.h"
+#include "conversion/mp3.h"
+#include "common/shellwait.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace tonalith {
+
+QString OutputPathFor(const QString& workbookPath, bool option1, bool option2, const QString& folderText) {
+    const QString baseName = StripExtension(FileNameOf(workbookPath));
+    // FolderOf keeps its trailing "/", so this provisional path holds a doubled one.
+    QString outputPath = ShortPathOf(FolderOf(workbookPath)) + QLatin1Char('/') + baseName + QStringLiteral(".mp3");
+    if (option1)
+        outputPath = CleanPath(folderText + QLatin1Char('/') + FileNameOf(outputPath));
+    else if (option2)
+        outputPath = CleanPath(FolderOf(workbookPath) + QLatin1Char('/') + FileNameOf(outputPath));
+    return outputPath;
+}
+
+QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
+    return QStringLiteral("Processing file ") + QString::number(fileIndex) + QStringLiteral(" of ") +
+           QString::number(itemCount) +
+           QStringLiteral(".. please wait patiently.. Please do not click on anything..") + QString::number(stepCount);
+}
+
+QString DoneMessage(const QStringList& withoutMp3) {
+    QString text = QStringLiteral("Done.");
+    if (!withoutMp3.isEmpty()) {
+        text += QStringLiteral("\r\n\r\nNo MP3 file was made for:");
+        for (const QString& path : withoutMp3)
+            text += QStringLiteral("\r\n") + path;
+    }
+    return text;
+}
+
+namespace {
+
+QString ChunkName(const char* stem, int number, const char* extension) {
+    return QString::fromLatin1(stem) + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) +
+           QString::fromLatin1(extension);
+}
+
+class HostBar final : public WaitBar {
+public:
+    explicit HostBar(RunHost& host) : m_host(host) {}
+    void setText(const QString& text) override { m_host.setBarText(text); }
+    void setValue(double value) override { m_host.setBarValue(value); }
+
+private:
+    RunHost& m_host;
+};
+
+// One run from the busy pointer to the removal of its folder (statements 108 to 244).
+class Conversion {
+public:
+    Conversion(RunHost& host, const RunStages& stages, Trap& trap) : m_host(host), m_stages(stages), m_trap(trap) {}
+
+    void run() {
+        QString encoderProgram;
+        m_trap.at(108, [&] { m_host.setBusyPointer(true); });
+        m_trap.at(110, [&] { encoderProgram = FindEncoder(); });
+        m_trap.at(112, [&] {
+            YieldEvents();
+            m_folder = std::make_unique<RunFolder>();
+            if (!encoderProgram.isEmpty())
+                m_folder->placeEncoder(encoderProgram);
+        });
+        int count = 0;
+        m_trap.at(114, [&] { count = m_host.itemCount(); });
+        for (int i = 1; i <= count; ++i)
+            workbook(i);
+        m_trap.at(232, [&] { m_host.setBusyPointer(false); });
+        m_trap.at(234, [&] { m_host.setBarValue(0); });
+        m_trap.at(236, [&] { m_host.setBarText(QStringLiteral("Progress Bar")); });
+        m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3)); });
+        m_trap.at(244, [&] { m_folder.reset(); });
+    }
+
+private:
+    QString file(const QString& name) const { return m_folder ? m_folder->file(name) : QString(); }
+    void tick() { ++m_stepCount; }
+    void caption() { m_host.setBarText(ProgressCaption(m_fileIndex, m_host.itemCount(), m_stepCount)); }
+
+    void workbook(int i) {
+        QString workbookPath;
+        m_trap.at(116, [&] { m_stepCount = 0; });
+        m_trap.at(118, [&] { m_fileIndex = i; });
+        m_trap.at(120, [&] {
+            if (m_folder)
+                DeleteFileQuiet(file(QStringLiteral("output.wav")));
+        });
+        m_trap.at(122, [&] { m_host.setBusyPointer(true); });
+        m_trap.at(124, [&] {
+            const int items = m_host.itemCount();
+            if (items == 0)
+                throw Failure(QStringLiteral("Division by zero"), 11);
+            m_host.setBarValue(static_cast<double>(i) / items * 100.0);
+        });
+        m_trap.at(126, [&] { m_host.setBarText(QStringLiteral("Processing: ") + FileNameOf(m_host.itemText(i))); });
+        m_trap.at(128, [&] { YieldEvents(); });
+        m_trap.at(130, [&] { tick(); });
+        m_trap.at(132, [&] { caption(); });
+        m_trap.at(134, [&] { workbookPath = m_host.itemText(i); });
+        if (workbookPath.isEmpty())
+            return;  // the item went away meanwhile: nothing to convert
+        m_trap.at(136, [&] { m_host.setBarText(QStringLiteral("Processing: ") + FileNameOf(workbookPath)); });
+        m_trap.at(138, [&] { YieldEvents(); });
+        bool read = false;
+        m_trap.at(140, [&] {
+            if (m_folder)
+                read = m_stages.extract(workbookPath, m_folder->path(),
+                                        [this](const QString& text) { m_host.setBarText(text); });
+        });
+        // A workbook that could not be read, wholly or in part, gets no MP3: a silent or partial
+        // one would pass for a conversion and replace a good MP3 from an earlier run.
+        if (!m_folder || !read || !PathExists(file(QStringLiteral("output.txt")))) {
+            m_withoutMp3 << workbookPath;  // the extraction has told why
+            return;
+        }
+        if (!convert(workbookPath))
+            m_withoutMp3 << workbookPath;
+    }
+
+    // Statements 144 to 228 for a workbook that gave text; true when its MP3 was made.
+    bool convert(const QString& workbookPath) {
+        QString outputPath;
+        int chunkCount = 0;
+        m_trap.at(146, [&] {
+            outputPath = OutputPathFor(workbookPath, m_host.option1(), m_host.option2(), m_host.folderText());
+        });
+        m_trap.at(156, [&] { tick(); });
+        m_trap.at(158, [&] { caption(); });
+        m_trap.at(160, [&] { YieldEvents(); });
+        m_trap.at(162, [&] {
+            const int rate = m_host.rate();
+            const QString input = file(QStringLiteral("output.txt"));
+            chunkCount = m_stages.cut(input, rate);
+        });
+        if (chunkCount < 1 || outputPath.isEmpty())
+            return false;
+
+        bool made = false;
+        bool complete = true;
+        QStringList parts;
+        for (int j = 1; j <= chunkCount && complete; ++j) {
+            const QString text = file(ChunkName("output", j, ".txt"));
+            const QString wav = file(ChunkName("output", j, ".wav"));
+            const QString part = file(ChunkName("output", j, ".mp3"));
+            m_trap.at(166, [&] { tick(); });
+            m_trap.at(168, [&] { caption(); });
+            m_trap.at(170, [&] { DeleteFileQuiet(wav); });
+            m_trap.at(172, [&] {
+                const VoiceChoice voice{m_host.voiceIndex(), m_host.volume(), m_host.rate()};
+                m_stages.speak(text, wav, voice);
+            });
+            if (!QFileInfo(wav).isFile()) {
+                // A hole in the speech: no MP3 rather than one with part of the text missing.
+                complete = false;
+                break;
+            }
+            m_trap.at(176, [&] { tick(); });
+            m_trap.at(178, [&] { caption(); });
+            m_trap.at(180, [&] { YieldEvents(); });
+            auto tickAndShow = [this] {
+                tick();
+                caption();
+            };
+            if (chunkCount == 1) {
+                m_trap.at(184, [&] {
+                    FinalFile final(outputPath);
+                    if (WAVToMP3(wav, final.temporaryPath(), m_folder->encoder(), tickAndShow) == 0) {
+                        final.commit();
+                        made = true;
+                    }
+                });
+            } else {
+                bool encoded = false;
+                m_trap.at(186, [&] { encoded = WAVToMP3(wav, part, m_folder->encoder(), tickAndShow) == 0; });
+                parts << part;
+                if (!encoded)
+                    complete = false;  // a part that failed to encode would corrupt the joined MP3
+            }
+            m_trap.at(188, [&] { DeleteFileQuiet(wav); });
+        }
+        m_trap.at(192, [&] { tick(); });
+        m_trap.at(194, [&] { caption(); });
+        m_trap.at(196, [&] { YieldEvents(); });
+        if (chunkCount == 1 || !complete) {
+            for (const QString& part : parts)
+                DeleteFileQuiet(part);
+            return made;
+        }
+
+        QString joinCommand;
+        const QString script = file(QStringLiteral("JoinMP3.bat"));
+        m_trap.at(202, [&] { tick(); });
+        m_trap.at(204, [&] { caption(); });
+        m_trap.at(206, [&] { YieldEvents(); });
+        m_trap.at(216, [&] { joinCommand = JoinCommandLine(parts, outputPath); });
+        m_trap.at(218, [&] { WriteTextFile(joinCommand, script); });
+        m_trap.at(220, [&] {
+            const QString caption = m_host.barText();
+            const int startValue = RoundHalfEven(m_host.barValue());
+            const int items = m_host.itemCount();
+            HostBar bar(m_host);
+            const RunStages& stages = m_stages;
+            StartedChild join;
+            join.child = StartTask([&stages, parts, outputPath] { stages.join(parts, outputPath); });
+            made = ShellAndWait(std::move(join), &bar, caption, startValue, items) == 0;
+        });
+        m_trap.at(222, [&] { DeleteFileQuiet(script); });
+        for (const QString& part : parts)
+            m_trap.at(226, [&] { DeleteFileQuiet(part); });
+        return made;
+    }
+
+    RunHost& m_host;
+    const RunStages& m_stages;
+    Trap& m_trap;
+    std::unique_ptr<RunFolder> m_folder;
+    QStringList m_withoutMp3;
+    int m_stepCount = 0;
+    int m_fileIndex = 0;
+};
+
+}  // namespace
+
+void RunConversion(RunHost& host, const RunStages& stages) {
+    Trap trap(Literal::PushButton1_Click);
+    if (trap.value(100, false, [&] { return host.isSaving(); }))
+        return;
+    trap.at(102, [&] { host.setSaving(true); });
+    enum class Stop { None, NoFolder, NoFiles } stop = Stop::None;
+    trap.at(104, [&] {
+        if (host.itemCount() == 0)
+            stop = Stop::NoFiles;
+    });
+    if (stop == Stop::None)
+        trap.at(106, [&] {
+            if (!IsFolder(host.folderText()) && !host.option2())
+                stop = Stop::NoFolder;
+        });
+    if (stop == Stop::None)
+        Conversion(host, stages, trap).run();
+    else if (stop == Stop::NoFolder)
+        trap.at(246, [&] { tell(QStringLiteral("Folder does not exist. Please select another folder.")); });
+    else
+        trap.at(248, [&] { tell(QStringLiteral("No files added.")); });
+    trap.at(250, [&] { host.setSaving(false); });
+}
+
+}  // namespace tonalith

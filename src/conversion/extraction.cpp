@@ -1,0 +1,170 @@
+#include "conversion/extraction.h"
+
+#include "common/dialogs.h"
+#include "common/lifecycle.h"
+#include "common/paths.h"
+#include "common/textfile.h"
+#include "common/trap.h"
+#include "common/wait.h"
+#include "spreadsheet/workbookfailure.h"
+
+#include <QCoreApplication>
+
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace tonalith {
+
+std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& workbookPath) { return OpenWorkbookFile(workbookPath); }
+
+void WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
+                    const std::function<void(std::string_view line)>& sendLine) {
+    SheetTextBuilder sheet;
+    try {
+        workbook.readSheet(index, sheet);
+    } catch (const SheetTooLarge&) {
+        const QString name = index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
+        throw WorkbookFailure(workbookPath, QStringLiteral("the sheet \"%1\" holds more cells than this program can read.").arg(name));
+    }
+    sheet.writeLines(sendLine);
+}
+
+void SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath, const QString& sheetTextPath) {
+    TextFileWriter writer(sheetTextPath);
+    WriteSheetText(workbook, index, workbookPath, [&](std::string_view line) {
+        writer.write(line);
+        writer.write("\n");
+    });
+    writer.close();
+}
+
+namespace {
+
+// Progress texts made on a worker, handed to the caller's thread in the order they were made.
+class ProgressQueue {
+public:
+    void push(const QString& text) {
+        std::lock_guard lock(m_mutex);
+        m_texts.push_back(text);
+    }
+    void drainTo(const std::function<void(const QString&)>& setBarText) {
+        std::deque<QString> texts;
+        {
+            std::lock_guard lock(m_mutex);
+            texts.swap(m_texts);
+        }
+        for (const QString& text : texts)
+            if (setBarText)
+                setBarText(text);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<QString> m_texts;
+};
+
+bool extract(const QString& workbookPath, const QString& runFolder, const std::function<void(const QString&)>& setBarText) {
+    Trap trap(Literal::ReturnDocumentString);
+    const QString fileName = FileNameOf(workbookPath);
+    std::unique_ptr<WorkbookReader> workbook;
+
+    trap.at(100, [&] { workbook = OpenWorkbook(workbookPath); });
+    // 102 to 104: the engine asks no questions, and the workbook just opened is the reader itself.
+    trap.at(106, [&] { setBarText(QStringLiteral("Processing file ") + fileName); });
+    // 108, 138: the bar's owner repaints it with every text it receives.
+    QString sheetTextPath;
+    trap.at(112, [&] { sheetTextPath = runFolder + QStringLiteral("/XlTmp.txt"); });
+    int64_t lineCount = 0;  // 114
+    std::optional<TextFileWriter> gathered;
+    trap.at(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
+
+    // 120: every sheet in workbook order. Without a workbook, or without the gathered file to
+    // write to, there is nothing to go through.
+    const size_t sheetCount = workbook && gathered ? workbook->sheets().size() : 0;
+    for (size_t index = 0; index < sheetCount; ++index) {
+        trap.at(122, [&] { DeleteFileQuiet(sheetTextPath); });
+        // A sheet that could not be saved has no text file to read; it is reported and skipped.
+        if (!trap.at(124, [&] { SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath); }))
+            continue;
+        std::optional<TextFileReader> reader;
+        if (!trap.at(126, [&] { reader.emplace(sheetTextPath); }))
+            continue;
+        while (!reader->atEnd()) {  // 128
+            // A write that fails would fail again for every further line; once is enough.
+            if (!trap.at(130, [&] {
+                    gathered->write(reader->readLine());
+                    gathered->write("\n");
+                }))
+                break;
+            ++lineCount;  // 132
+            if (lineCount % 100 == 0) {  // 134
+                trap.at(136, [&] {
+                    setBarText(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName));
+                });
+            }
+        }
+        trap.at(140, [&] { reader->close(); });
+        reader.reset();  // 142
+    }
+
+    trap.at(146, [&] {
+        if (gathered)
+            gathered->close();
+    });
+    gathered.reset();  // 148
+    // 150 to 160: closing the workbook ends the engine's hold on the file.
+    trap.at(150, [&] { workbook.reset(); });
+    return !trap.failed();
+}
+
+}  // namespace
+
+bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
+                          const std::function<void(const QString&)>& setBarText) {
+    if (!QCoreApplication::instance() || !OnMainThread()) {
+        return extract(workbookPath, runFolder, [&](const QString& text) {
+            if (setBarText)
+                setBarText(text);
+        });
+    }
+    ProgressQueue queue;
+    bool read = false;
+    RunAndWait([&] { read = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
+               [&] { queue.drainTo(setBarText); });
+    queue.drainTo(setBarText);
+    return read;
+}
+
+QString ExcelMissingMessage() {
+    return QStringList{
+        QStringLiteral("Error 842001. A normal instance of Excel could not be created."),
+        QStringLiteral("1. Please make sure Excel is installed on this computer."),
+        QStringLiteral("2. Please open Excel normally and make sure a blank spreadsheet opens immediately without any "
+                       "interrupting window (such as an Excel file recovery window)."),
+        QStringLiteral("3. Please make sure that when you double-click on a XLS or XLSX file that Excel opens normally "
+                       "without any interrupting messages."),
+        QStringLiteral("4. All versions of Excel are supported by this software except for the rare Excel Starter and "
+                       "Student editions.")}
+        .join(QStringLiteral("\r\n\r\n"));
+}
+
+void CheckExcelInstalled(const std::function<bool()>& createEngine) {
+    bool created = false;
+    try {
+        created = createEngine();
+    } catch (...) {
+        created = false;
+    }
+    if (created)
+        return;
+    tell(ExcelMissingMessage());
+    EndProgramNow();
+}
+
+void CheckExcelInstalled() {
+    // The engine is part of the program: creating it needs nothing outside it.
+    CheckExcelInstalled([] { return true; });
+}
+
+}  // namespace tonalith

@@ -1,0 +1,204 @@
+// The cell records of one worksheet, turned into the text each cell displays.
+
+#include "spreadsheet/biff/biffcompound.h"
+#include "spreadsheet/biff/biffglobals.h"
+#include "spreadsheet/numberformat/numberformat.h"
+
+#include <cmath>
+
+namespace tonalith::biff {
+namespace {
+
+// Sheets of Excel 5 to 2003 have 256 columns (A to IV). A record naming a column beyond them
+// is damaged, and taking it would pad every line of the sheet out to that column.
+constexpr uint32_t kColumnCount = 256;
+
+const char* errorText(uint8_t code) {
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    case 0x2B: return "#GETTING_DATA";
+    default: return "";  // not a code Excel writes: the cell shows nothing
+    }
+}
+
+bool isGeneral(std::string_view code) {
+    constexpr std::string_view general = "general";
+    if (code.size() != general.size())
+        return false;
+    for (size_t i = 0; i < code.size(); ++i)
+        if ((code[i] | 0x20) != general[i])
+            return false;
+    return true;
+}
+
+class CellWriter {
+public:
+    CellWriter(Globals& globals, SheetTextBuilder& out) : m_globals(globals), m_out(out) {}
+
+    void number(uint32_t row, uint32_t column, uint16_t xf, double value) {
+        if (column >= kColumnCount)
+            return;
+        if (!std::isfinite(value)) {
+            m_out.setCell(row, column, "#NUM!");
+            return;
+        }
+        const std::string& code = codeOf(xf);
+        m_out.setCell(row, column, isGeneral(code) ? numfmt::formatGeneral(value)
+                                                   : numfmt::formatValue(value, code, m_globals.date1904));
+    }
+
+    void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {
+        if (column >= kColumnCount)
+            return;
+        const std::string& code = codeOf(xf);
+        if (isGeneral(code))
+            m_out.setCell(row, column, value);
+        else
+            m_out.setCell(row, column, numfmt::formatText(value, code));
+    }
+
+    // Booleans and errors show as they are, whatever the cell's format.
+    void plain(uint32_t row, uint32_t column, std::string_view value) {
+        if (column < kColumnCount)
+            m_out.setCell(row, column, value);
+    }
+
+private:
+    const std::string& codeOf(uint16_t xf) const {
+        static const std::string general = "General";
+        return xf < m_globals.xfCodes.size() ? m_globals.xfCodes[xf] : general;
+    }
+
+    Globals& m_globals;
+    SheetTextBuilder& m_out;
+};
+
+struct CellHead {
+    uint16_t row = 0, column = 0, xf = 0;
+};
+
+CellHead readHead(ByteReader& in) {
+    CellHead head;
+    head.row = in.u16();
+    head.column = in.u16();
+    head.xf = in.u16();
+    return head;
+}
+
+}  // namespace
+
+void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, SheetTextBuilder& out) {
+    CellWriter cells(globals, out);
+    RecordCursor cursor(stream.substr(0, sheet.end), sheet.offset);
+    Record record;
+    // A formula whose result is text keeps it in the STRING record that follows it.
+    CellHead pendingString;
+    bool stringPending = false;
+    int depth = 0;
+    while (cursor.next(record)) {
+        if (record.type == RecordType::Bof) {
+            ++depth;  // depth 2 and more: a chart embedded in the sheet
+            continue;
+        }
+        if (record.type == RecordType::Eof) {
+            if (--depth <= 0)
+                return;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        switch (record.type) {
+        case RecordType::LabelSst: {
+            ByteReader in(record.data);
+            const CellHead head = readHead(in);
+            const uint32_t index = in.u32();
+            if (index < globals.strings.size())
+                cells.text(head.row, head.column, head.xf, globals.strings[index]);
+            break;
+        }
+        case RecordType::Label:
+        case RecordType::RString: {
+            ByteReader in(record.data);
+            const CellHead head = readHead(in);
+            const std::string value =
+                globals.version == 8 ? ReadUnicodeString(in, 2) : ReadByteString(in, 2, globals.codepage);
+            cells.text(head.row, head.column, head.xf, value);
+            break;
+        }
+        case RecordType::Number: {
+            ByteReader in(record.data);
+            const CellHead head = readHead(in);
+            cells.number(head.row, head.column, head.xf, in.f64());
+            break;
+        }
+        case RecordType::Rk: {
+            ByteReader in(record.data);
+            const CellHead head = readHead(in);
+            cells.number(head.row, head.column, head.xf, DecodeRk(in.u32()));
+            break;
+        }
+        case RecordType::MulRk: {
+            ByteReader in(record.data);
+            const uint16_t row = in.u16();
+            const uint32_t first = in.u16();
+            // Six bytes per cell between the first column and the closing last-column field.
+            const uint64_t count = in.remaining() >= 2 ? (in.remaining() - 2) / 6 : 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint16_t xf = in.u16();
+                cells.number(row, first + i, xf, DecodeRk(in.u32()));
+            }
+            break;
+        }
+        case RecordType::BoolErr: {
+            ByteReader in(record.data);
+            const CellHead head = readHead(in);
+            const uint8_t value = in.u8();
+            const bool isError = in.u8() != 0;
+            cells.plain(head.row, head.column, isError ? errorText(value) : (value ? "TRUE" : "FALSE"));
+            break;
+        }
+        case RecordType::Formula: {
+            ByteReader in(record.data);
+            const CellHead head = readHead(in);
+            stringPending = false;
+            const std::string_view result = in.bytes(8);
+            const auto byteAt = [&](int i) { return static_cast<uint8_t>(result[i]); };
+            if (byteAt(6) != 0xFF || byteAt(7) != 0xFF) {
+                ByteReader number(result);
+                cells.number(head.row, head.column, head.xf, number.f64());
+                break;
+            }
+            switch (byteAt(0)) {
+            case 0:
+                pendingString = head;
+                stringPending = true;
+                break;
+            case 1: cells.plain(head.row, head.column, byteAt(2) ? "TRUE" : "FALSE"); break;
+            case 2: cells.plain(head.row, head.column, errorText(byteAt(2))); break;
+            default: break;  // 3: an empty text
+            }
+            break;
+        }
+        case RecordType::String: {
+            if (!stringPending)
+                break;
+            ByteReader in(cursor.withContinues(record));
+            const std::string value =
+                globals.version == 8 ? ReadUnicodeString(in, 2) : ReadByteString(in, 2, globals.codepage);
+            cells.text(pendingString.row, pendingString.column, pendingString.xf, value);
+            stringPending = false;
+            break;
+        }
+        default: break;  // blanks, layout and everything else show no value
+        }
+    }
+    Damaged("a sheet ends too early");
+}
+
+}  // namespace tonalith::biff

@@ -1,0 +1,37 @@
+#pragma once
+// What a cell shows: numbers through their number format, text through the format's text
+// section, booleans and errors as Excel writes them. Every reader goes through here so that
+// a value looks the same whichever file kind it came from.
+
+#include "spreadsheet/numberformat/numberformat.h"
+
+#include <string>
+#include <string_view>
+
+namespace tonalith {
+
+// A number format resolved once per style, so each cell costs no more than it must.
+class CellFormat {
+public:
+    CellFormat() = default;  // General
+    explicit CellFormat(std::string code);
+
+    bool isGeneral() const { return m_general; }
+    // False when text shows through this format unchanged.
+    bool changesText() const { return m_touchesText; }
+    const std::string& code() const { return m_code; }
+    std::string number(double value, bool date1904) const;
+    std::string text(std::string_view value) const;
+
+private:
+    std::string m_code;
+    bool m_general = true;
+    bool m_touchesText = false;  // the code has a text section that changes how text shows
+};
+
+// The en-US built-in format for an id; General for ids without one.
+CellFormat BuiltinFormat(int id);
+
+inline std::string_view BooleanText(bool value) { return value ? "TRUE" : "FALSE"; }
+
+}  // namespace tonalith

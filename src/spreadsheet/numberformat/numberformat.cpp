@@ -1,0 +1,206 @@
+// Entry points: section choice, sign handling, text sections, built-in codes
+// and the per-thread cache of parsed codes.
+
+#include "spreadsheet/numberformat/numberformat.h"
+#include "spreadsheet/numberformat/numberformat_internal.h"
+
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+namespace tonalith::numfmt {
+
+namespace detail {
+
+const Format& cachedFormat(std::string_view code)
+{
+    // Workbooks use a handful of distinct codes for millions of cells, often
+    // the same code many times in a row. The cap keeps a file with endless
+    // distinct codes from growing memory; entries live until the next clear,
+    // which happens only here, so a returned reference stays valid for the
+    // rest of the caller's call.
+    constexpr size_t kMaxEntries = 512;
+    thread_local std::unordered_map<std::string, std::unique_ptr<const Format>> cache;
+    thread_local std::string lastCode;
+    thread_local const Format* last = nullptr;
+    if (last && code == lastCode)
+        return *last;
+    lastCode.assign(code);
+    auto it = cache.find(lastCode);
+    if (it == cache.end()) {
+        if (cache.size() >= kMaxEntries)
+            cache.clear();
+        it = cache.emplace(lastCode, std::make_unique<const Format>(parseFormat(code))).first;
+    }
+    last = it->second.get();
+    return *last;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::Condition;
+using detail::Format;
+using detail::Kind;
+using detail::Section;
+using detail::Tok;
+
+struct Choice {
+    const Section* section = nullptr;
+    bool minus = false; // show a leading minus and render the absolute value
+};
+
+Choice choose(const Format& f, double v)
+{
+    const auto& idx = f.numberSections;
+    const size_t n = idx.size();
+    auto sec = [&](size_t k) { return &f.sections[static_cast<size_t>(idx[k])]; };
+    if (n == 0)
+        return {};
+    if (!f.hasCondition) {
+        if (n == 1 || (v > 0) || (v == 0 && n == 2))
+            return {sec(0), v < 0};
+        if (v < 0)
+            return {sec(1), false};
+        return {sec(2), false};
+    }
+    // With conditions the sections are tried in order; a second section
+    // without a condition takes the negatives when a third one exists.
+    const Section* chosen = nullptr;
+    bool impliedNegative = false;
+    if (sec(0)->cond.test(v)) {
+        chosen = sec(0);
+    } else if (n >= 2) {
+        const Condition& c1 = sec(1)->cond;
+        if (c1.op != Condition::None)
+            chosen = c1.test(v) ? sec(1) : (n >= 3 ? sec(2) : nullptr);
+        else if (n == 2 || v < 0)
+            chosen = sec(1), impliedNegative = n >= 3;
+        else
+            chosen = sec(2);
+    }
+    if (!chosen)
+        return {};
+    return {chosen, v < 0 && !impliedNegative && !chosen->cond.onlyNegative()};
+}
+
+std::string renderLiterals(const Section& s, std::string_view general, std::string_view text)
+{
+    std::string out;
+    for (const auto& t : s.tokens) {
+        if (t.kind == Tok::Lit || t.kind == Tok::DigitLit)
+            out += t.text;
+        else if (t.kind == Tok::General)
+            out += general;
+        else if (t.kind == Tok::At)
+            out += text;
+    }
+    return out;
+}
+
+std::string render(const Section& s, double v, bool minus, bool date1904)
+{
+    const double a = std::fabs(v);
+    const std::string sign = minus ? "-" : "";
+    switch (s.kind) {
+    case Kind::Empty: return {};
+    case Kind::Literal: return renderLiterals(s, {}, {});
+    // General keeps its own sign, in the negative section too.
+    case Kind::General: return renderLiterals(s, formatGeneral(v), {});
+    case Kind::Number: return sign + detail::renderNumber(s, a);
+    case Kind::Scientific: return sign + detail::renderScientific(s, a);
+    case Kind::Fraction: return sign + detail::renderFraction(s, a);
+    case Kind::Date: return detail::renderDate(s, minus ? -a : a, date1904);
+    case Kind::Text: return formatGeneral(v);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string formatValue(double value, std::string_view code, bool date1904)
+{
+    if (!std::isfinite(value))
+        return "#NUM!";
+    const Format& f = detail::cachedFormat(code);
+    if (!f.valid)
+        return formatGeneral(value);
+    const Choice c = choose(f, value);
+    if (!c.section)
+        return formatGeneral(value);
+    return render(*c.section, value, c.minus, date1904);
+}
+
+std::string formatText(std::string_view text, std::string_view code)
+{
+    const Format& f = detail::cachedFormat(code);
+    if (!f.valid || f.textSection < 0 || text.empty())
+        return std::string(text);
+    return renderLiterals(f.sections[static_cast<size_t>(f.textSection)], text, text);
+}
+
+bool isDateCode(std::string_view code)
+{
+    const Format& f = detail::cachedFormat(code);
+    if (!f.valid)
+        return false;
+    for (int i : f.numberSections)
+        if (f.sections[static_cast<size_t>(i)].kind == Kind::Date)
+            return true;
+    return false;
+}
+
+bool isValidCode(std::string_view code) { return detail::cachedFormat(code).valid; }
+
+std::string builtinCode(int id)
+{
+    switch (id) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5: return "\"$\"#,##0_);\\(\"$\"#,##0\\)";
+    case 6: return "\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)";
+    case 7: return "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)";
+    case 8: return "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?" "?/??"; // split so "??/" is not read as a trigraph
+    case 14: return "m/d/yyyy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yyyy h:mm";
+    case 37: return "#,##0_);(#,##0)";
+    case 38: return "#,##0_);[Red](#,##0)";
+    case 39: return "#,##0.00_);(#,##0.00)";
+    case 40: return "#,##0.00_);[Red](#,##0.00)";
+    case 41: return "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)";
+    case 42: return "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)";
+    case 43: return "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)";
+    case 44: return "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    default: return {};
+    }
+}
+
+std::string undefinedIdCode(int id)
+{
+    if ((id >= 27 && id <= 31) || (id >= 50 && id <= 58))
+        return builtinCode(14);
+    return builtinCode(id);
+}
+
+} // namespace tonalith::numfmt

@@ -1,0 +1,306 @@
+#include "spreadsheet/odf/odfworkbook.h"
+
+#include "spreadsheet/displaytext.h"
+#include "spreadsheet/ooxml/ooxmltext.h"
+#include "spreadsheet/workbookfailure.h"
+#include "spreadsheet/workbooklimits.h"
+#include "spreadsheet/xml/xmlstream.h"
+
+#include <charconv>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace tonalith {
+namespace {
+
+constexpr size_t MaxManifestBytes = 16u << 20;
+
+// Counts such as number-rows-repeated, read without trusting them: at least 1, at most cap.
+uint32_t repeatCount(const char* text, uint32_t cap) {
+    if (!text)
+        return 1;
+    uint64_t value = 0;
+    const std::string_view view(text);
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (error == std::errc::result_out_of_range)
+        return cap;
+    if (error != std::errc() || value == 0)
+        return 1;
+    return value > cap ? cap : static_cast<uint32_t>(value);
+}
+
+// Elements whose text is not part of what the cell shows: comments, drawings and the
+// reading aids over East Asian text.
+bool isOutsideCellText(std::string_view name) {
+    static const std::set<std::string_view> names = {
+        "annotation", "frame",   "custom-shape", "rect",   "line",      "polyline", "polygon", "path",
+        "circle",     "ellipse", "connector",    "control", "g",        "note",     "ruby-text", "shapes",
+        "measure",    "caption", "regular-polygon", "forms", "tracked-changes"};
+    return names.count(name) > 0;
+}
+
+// What a cell without paragraphs shows: some writers give only the value. Kept as the
+// attributes say and rendered only when the cell turns out to have no paragraphs.
+struct CellValue {
+    std::string type;
+    std::string value;
+
+    void take(const char** attributes) {
+        type.clear();
+        value.clear();
+        const char* kind = Attribute(attributes, "value-type");
+        if (!kind)
+            return;
+        type = kind;
+        const char* name = type == "boolean" ? "boolean-value"
+                           : type == "date"  ? "date-value"
+                           : type == "time"  ? "time-value"
+                           : type == "string" ? "string-value"
+                                              : "value";
+        if (const char* given = Attribute(attributes, name))
+            value = given;
+    }
+
+    std::string shown() const {
+        if (type == "float" || type == "percentage" || type == "currency") {
+            const auto number = ooxml::ParseNumber(value);
+            return number ? numfmt::formatGeneral(*number) : std::string();
+        }
+        if (type == "boolean")
+            return std::string(BooleanText(value == "true"));
+        return value;
+    }
+};
+
+class ContentHandler : public XmlHandler {
+public:
+    // wanted: collect the cells of that sheet only (names are gathered for all).
+    explicit ContentHandler(std::optional<size_t> wanted) : m_wanted(wanted) {}
+
+    std::vector<SheetInfo> sheets;
+    std::vector<SheetTextBuilder> builders;  // one per sheet, or only the wanted one
+
+    void startElement(std::string_view name, const char** attributes) override {
+        if (m_skip > 0) {
+            ++m_skip;
+            return;
+        }
+        if (name == "style") {
+            m_styleName = Attribute(attributes, "name") ? Attribute(attributes, "name") : "";
+        } else if (name == "table-properties") {
+            const char* display = Attribute(attributes, "display");
+            if (display && std::string_view(display) == "false")
+                m_hiddenStyles.insert(m_styleName);
+        } else if (name == "table") {
+            if (m_inTable) {
+                m_skip = 1;  // a table inside a cell is a drawing's, not the sheet's
+                return;
+            }
+            startTable(attributes);
+        } else if (!m_inTable) {
+            return;
+        } else if (name == "table-row") {
+            m_rowRepeat = repeatCount(Attribute(attributes, "number-rows-repeated"), limits::MaxRows);
+            m_column = 0;
+            m_rowCells.clear();
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns);
+            m_inCell = true;
+            m_cellText.clear();
+            m_paragraphs = 0;
+            if (name == "covered-table-cell") {
+                m_skip = 1;  // a merged area shows its value in its first cell only
+                m_inCell = false;
+                m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
+                return;
+            }
+            m_value.take(attributes);
+        } else if (!m_inCell) {
+            return;
+        } else if (isOutsideCellText(name)) {
+            m_skip = 1;
+        } else if (name == "p" || name == "h") {
+            if (m_paragraphs++ > 0)
+                AppendCapped(m_cellText, "\n");
+            ++m_inParagraph;
+        } else if (m_inParagraph > 0) {
+            if (name == "s") {
+                const size_t room = limits::MaxCellTextBytes - std::min<size_t>(m_cellText.size(), limits::MaxCellTextBytes);
+                m_cellText.append(std::min<size_t>(repeatCount(Attribute(attributes, "c"), limits::MaxCellTextBytes), room), ' ');
+            } else if (name == "tab")
+                AppendCapped(m_cellText, "\t");
+            else if (name == "line-break")
+                AppendCapped(m_cellText, "\n");
+        }
+    }
+
+    void endElement(std::string_view name) override {
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        if (!m_inTable)
+            return;
+        if (name == "p" || name == "h") {
+            m_inParagraph = m_inParagraph > 0 ? m_inParagraph - 1 : 0;
+        } else if (name == "table-cell" && m_inCell) {
+            endCell();
+        } else if (name == "table-row") {
+            endRow();
+        } else if (name == "table") {
+            m_inTable = false;
+        }
+    }
+
+    void text(const char* data, size_t size) override {
+        if (m_skip == 0 && m_inParagraph > 0)
+            AppendCapped(m_cellText, std::string_view(data, size));
+    }
+
+private:
+    static uint32_t saturatingAdd(uint32_t a, uint32_t b, uint32_t cap) {
+        return a >= cap || b >= cap - a ? cap : a + b;
+    }
+
+    bool collecting() const { return !m_wanted || *m_wanted == sheets.size() - 1; }
+
+    void startTable(const char** attributes) {
+        m_inTable = true;
+        m_row = 0;
+        SheetInfo info;
+        const char* name = Attribute(attributes, "name");
+        info.name = name ? name : "";
+        const char* style = Attribute(attributes, "style-name");
+        info.hidden = style && m_hiddenStyles.count(style) > 0;
+        sheets.push_back(std::move(info));
+        if (collecting()) {
+            if (!builders.empty()) {
+                m_cellsBefore += builders.back().cellCount();
+                m_textBefore += builders.back().textBytes();
+            }
+            builders.emplace_back();
+        }
+    }
+
+    void endCell() {
+        m_inCell = false;
+        m_inParagraph = 0;
+        if (m_paragraphs == 0)
+            m_cellText = m_value.shown();
+        const std::string& shown = m_cellText;
+        if (!shown.empty() && collecting()) {
+            const uint32_t end = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
+            for (uint32_t column = m_column; column < end; ++column)
+                m_rowCells.emplace_back(column, shown);
+        }
+        m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
+    }
+
+    void endRow() {
+        // Only rows that hold something are written out, however often they repeat; an empty
+        // row repeated a million times only moves the row counter.
+        if (!m_rowCells.empty() && collecting()) {
+            const uint32_t end = saturatingAdd(m_row, m_rowRepeat, limits::MaxRows);
+            SheetTextBuilder& out = builders.back();
+            for (uint32_t row = m_row; row < end; ++row) {
+                // Every sheet is held until it is read, so the whole workbook keeps to a budget.
+                if (m_cellsBefore + out.cellCount() + m_rowCells.size() > limits::MaxCellsPerWorkbook ||
+                    m_textBefore + out.textBytes() > limits::MaxWorkbookTextBytes)
+                    throw SheetTooLarge();
+                for (const auto& [column, text] : m_rowCells)
+                    out.setCell(row, column, text);
+            }
+        }
+        m_rowCells.clear();
+        m_row = saturatingAdd(m_row, m_rowRepeat, limits::MaxRows);
+    }
+
+    std::optional<size_t> m_wanted;
+    uint64_t m_cellsBefore = 0;  // held by the sheets before the current one
+    uint64_t m_textBefore = 0;
+    std::set<std::string> m_hiddenStyles;
+    std::string m_styleName;
+    int m_skip = 0;
+    bool m_inTable = false;
+    uint32_t m_row = 0;
+    uint32_t m_rowRepeat = 1;
+    uint32_t m_column = 0;
+    uint32_t m_cellRepeat = 1;
+    bool m_inCell = false;
+    int m_inParagraph = 0;
+    int m_paragraphs = 0;
+    std::string m_cellText;
+    CellValue m_value;
+    std::vector<std::pair<uint32_t, std::string>> m_rowCells;
+};
+
+class ManifestHandler : public XmlHandler {
+public:
+    bool encrypted = false;
+    void startElement(std::string_view name, const char**) override {
+        if (name == "encryption-data") {
+            encrypted = true;
+            finished = true;
+        }
+    }
+    void endElement(std::string_view) override {}
+};
+
+class OdfWorkbook final : public WorkbookReader {
+public:
+    OdfWorkbook(std::unique_ptr<Package> package, std::string contentPart)
+        : m_package(std::move(package)), m_contentPart(std::move(contentPart)) {
+        ContentHandler handler(std::nullopt);
+        ParseXmlPart(*m_package, m_contentPart, handler);
+        m_sheets = std::move(handler.sheets);
+        for (SheetTextBuilder& builder : handler.builders)
+            m_builders.emplace_back(std::move(builder));
+    }
+
+    const std::vector<SheetInfo>& sheets() const override { return m_sheets; }
+
+    void readSheet(size_t index, SheetTextBuilder& out) override {
+        if (index >= m_sheets.size())
+            throw WorkbookFailure(m_package->path(), QStringLiteral("it has no sheet number %1.").arg(index + 1));
+        // The whole content was read on opening; each sheet is handed over once, and read
+        // again from the package if it is asked for a second time.
+        if (m_builders[index]) {
+            out = std::move(*m_builders[index]);
+            m_builders[index].reset();
+            return;
+        }
+        ContentHandler handler(index);
+        ParseXmlPart(*m_package, m_contentPart, handler);
+        if (!handler.builders.empty())
+            out = std::move(handler.builders.front());
+    }
+
+private:
+    std::unique_ptr<Package> m_package;
+    std::string m_contentPart;
+    std::vector<SheetInfo> m_sheets;
+    std::vector<std::optional<SheetTextBuilder>> m_builders;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkbookReader> OpenOdfWorkbook(std::unique_ptr<Package> package) {
+    const QString path = package->path();
+    if (const auto manifest = package->find("META-INF/manifest.xml")) {
+        ManifestHandler handler;
+        ParseXmlBytes(package->readAll(*manifest, MaxManifestBytes), path, *manifest, handler);
+        if (handler.encrypted)
+            throw WorkbookFailure(path, QStringLiteral("it is password-protected."));
+    }
+    const auto content = package->find("content.xml");
+    if (!content)
+        throw DamagedWorkbook(path, QStringLiteral("its content part is missing"));
+    try {
+        return std::make_unique<OdfWorkbook>(std::move(package), *content);
+    } catch (const SheetTooLarge&) {
+        throw WorkbookFailure(path, QStringLiteral("a sheet in it holds more cells than this program can read."));
+    }
+}
+
+}  // namespace tonalith

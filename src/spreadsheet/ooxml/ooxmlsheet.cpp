@@ -1,0 +1,259 @@
+// One worksheet part, streamed: each cell's displayed text goes to the builder as soon as its
+// element ends, so a sheet never sits in memory as XML or as a tree.
+#include "spreadsheet/ooxml/ooxmlinternal.h"
+#include "spreadsheet/ooxml/ooxmltext.h"
+#include "spreadsheet/workbookfailure.h"
+#include "spreadsheet/workbooklimits.h"
+#include "spreadsheet/xml/xmlstream.h"
+
+#include <charconv>
+
+namespace tonalith::ooxml {
+namespace {
+
+enum class CellType { Number, Shared, FormulaString, Inline, Boolean, Error, Date };
+
+CellType cellType(const char* t) {
+    if (!t)
+        return CellType::Number;
+    const std::string_view type(t);
+    if (type == "s")
+        return CellType::Shared;
+    if (type == "str")
+        return CellType::FormulaString;
+    if (type == "inlineStr")
+        return CellType::Inline;
+    if (type == "b")
+        return CellType::Boolean;
+    if (type == "e")
+        return CellType::Error;
+    if (type == "d")
+        return CellType::Date;
+    return CellType::Number;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\r' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+class WorksheetHandler : public XmlHandler {
+public:
+    WorksheetHandler(const WorkbookContext& context, SheetTextBuilder& out, const QString& path, const std::string& part)
+        : m_context(context), m_out(out), m_path(path), m_part(part) {}
+
+    std::vector<CellArea> merges;
+
+    void startElement(std::string_view name, const char** attributes) override {
+        if (!m_inSheetData) {
+            if (name == "sheetData")
+                m_inSheetData = true;
+            else if (name == "mergeCell")
+                addMerge(Attribute(attributes, "ref"));
+            return;
+        }
+        if (name == "c") {
+            startCell(attributes);
+        } else if (!m_inCell) {
+            if (name == "row")
+                startRow(Attribute(attributes, "r"));
+        } else if (name == "v") {
+            m_collect = &m_value;
+        } else if (name == "is") {
+            m_inInline = true;
+        } else if (name == "rPh") {
+            ++m_phonetic;
+        } else if (name == "t" && m_inInline && m_phonetic == 0) {
+            m_collect = &m_inline;
+        }
+    }
+
+    void endElement(std::string_view name) override {
+        if (!m_inSheetData)
+            return;
+        if (name == "v" || name == "t") {
+            m_collect = nullptr;
+        } else if (name == "rPh") {
+            m_phonetic = m_phonetic > 0 ? m_phonetic - 1 : 0;
+        } else if (name == "is") {
+            m_inInline = false;
+        } else if (name == "c" && m_inCell) {
+            endCell();
+        } else if (name == "sheetData") {
+            m_inSheetData = false;
+        }
+    }
+
+    void text(const char* data, size_t size) override {
+        if (m_collect)
+            AppendCapped(*m_collect, std::string_view(data, size));
+    }
+
+private:
+    [[noreturn]] void damaged(const QString& what) {
+        throw DamagedWorkbook(m_path, QStringLiteral("%1 in %2").arg(what, QString::fromStdString(m_part)));
+    }
+
+    void startRow(const char* reference) {
+        if (reference) {
+            uint32_t number = 0;
+            const std::string_view text(reference);
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (error != std::errc() || end != text.data() + text.size() || number == 0 || number > limits::MaxRows)
+                damaged(QStringLiteral("the row number \"%1\" is out of range").arg(QString::fromUtf8(reference)));
+            m_row = number - 1;
+        } else {
+            m_row = m_nextRow;
+        }
+        m_nextRow = m_row + 1;
+        m_nextColumn = 0;
+    }
+
+    void startCell(const char** attributes) {
+        // One pass over the attributes: this runs for every cell of the sheet.
+        const char* reference = nullptr;
+        const char* type = nullptr;
+        const char* style = nullptr;
+        for (; attributes[0]; attributes += 2) {
+            const std::string_view name = LocalName(attributes[0]);
+            if (name == "r")
+                reference = attributes[1];
+            else if (name == "t")
+                type = attributes[1];
+            else if (name == "s")
+                style = attributes[1];
+        }
+        if (reference) {
+            const auto position = ParseCellReference(reference);
+            if (!position)
+                damaged(QStringLiteral("the cell reference \"%1\" is out of range").arg(QString::fromUtf8(reference)));
+            m_cellRow = position->row;
+            m_cellColumn = position->column;
+        } else {
+            // Cells without a reference follow the one before them in the same row.
+            if (m_nextColumn >= limits::MaxColumns || m_row >= limits::MaxRows)
+                damaged(QStringLiteral("a cell lies beyond the last column"));
+            m_cellRow = m_row;
+            m_cellColumn = m_nextColumn;
+        }
+        m_nextColumn = m_cellColumn + 1;
+        m_type = cellType(type);
+        m_style = 0;
+        if (style)
+            std::from_chars(style, style + std::char_traits<char>::length(style), m_style);
+        m_value.clear();
+        m_inline.clear();
+        m_inCell = true;
+        m_inInline = false;
+        m_phonetic = 0;
+        m_collect = nullptr;
+    }
+
+    void endCell() {
+        m_inCell = false;
+        m_collect = nullptr;
+        static const CellFormat general;
+        const CellFormat& format = m_style < m_context.formats.size() ? m_context.formats[m_style] : general;
+        switch (m_type) {
+        case CellType::Shared: {
+            size_t index = 0;
+            const std::string_view text = trimmed(m_value);
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+            if (text.empty() || error != std::errc())
+                return;
+            showText(format, m_context.strings.at(index));
+            return;
+        }
+        case CellType::FormulaString:
+            DecodeEscapes(m_value);
+            showText(format, m_value);
+            return;
+        case CellType::Inline:
+            if (m_inline.empty())
+                m_inline.swap(m_value);  // some writers put inline text straight into <v>
+            DecodeEscapes(m_inline);
+            showText(format, m_inline);
+            return;
+        case CellType::Boolean: {
+            const std::string_view text = trimmed(m_value);
+            if (text == "1" || text == "true")
+                show(BooleanText(true));
+            else if (text == "0" || text == "false")
+                show(BooleanText(false));
+            else
+                show(text);
+            return;
+        }
+        case CellType::Error:
+            show(trimmed(m_value));
+            return;
+        case CellType::Date:
+            if (const auto serial = IsoDateToSerial(trimmed(m_value), m_context.date1904))
+                show(format.number(*serial, m_context.date1904));
+            else
+                show(trimmed(m_value));
+            return;
+        case CellType::Number:
+            if (m_value.empty())
+                return;
+            if (const auto number = ParseNumber(m_value))
+                show(format.number(*number, m_context.date1904));
+            else
+                show(trimmed(m_value));
+            return;
+        }
+    }
+
+    void showText(const CellFormat& format, std::string_view text) {
+        if (format.changesText())
+            show(format.text(text));
+        else
+            show(text);
+    }
+
+    void show(std::string_view text) { m_out.setCell(m_cellRow, m_cellColumn, text); }
+
+    void addMerge(const char* reference) {
+        if (!reference)
+            return;
+        if (merges.size() >= limits::MaxCellsPerSheet)
+            damaged(QStringLiteral("there are too many merged areas"));
+        if (const auto area = ParseCellRange(reference))
+            merges.push_back(*area);
+    }
+
+    const WorkbookContext& m_context;
+    SheetTextBuilder& m_out;
+    const QString& m_path;
+    const std::string& m_part;
+
+    bool m_inSheetData = false;
+    uint32_t m_row = 0;
+    uint32_t m_nextRow = 0;
+    uint32_t m_nextColumn = 0;
+
+    bool m_inCell = false;
+    uint32_t m_cellRow = 0;
+    uint32_t m_cellColumn = 0;
+    CellType m_type = CellType::Number;
+    size_t m_style = 0;
+    bool m_inInline = false;
+    int m_phonetic = 0;
+    std::string* m_collect = nullptr;
+    std::string m_value;
+    std::string m_inline;
+};
+
+}  // namespace
+
+void ReadWorksheet(Package& package, const std::string& partName, const WorkbookContext& context,
+                   SheetTextBuilder& out) {
+    WorksheetHandler handler(context, out, package.path(), partName);
+    ParseXmlPart(package, partName, handler);
+    out.keepTopLeftOnly(std::move(handler.merges));
+}
+
+}  // namespace tonalith::ooxml

@@ -1,0 +1,203 @@
+#include "sheettext.h"
+
+#include "spreadsheet/workbooklimits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace tonalith {
+namespace {
+
+bool needsQuotes(std::string_view text) {
+    return text.find_first_of("\t\"\r\n") != std::string_view::npos;
+}
+
+void appendCell(std::string& line, std::string_view text) {
+    if (!needsQuotes(text)) {
+        line.append(text);
+        return;
+    }
+    line.push_back('"');
+    for (char c : text) {
+        if (c == '"')
+            line.push_back('"');
+        line.push_back(c);
+    }
+    line.push_back('"');
+}
+
+// Cuts text to at most max bytes without splitting a UTF-8 character.
+std::string_view cutText(std::string_view text, size_t max) {
+    if (text.size() <= max)
+        return text;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+void SheetTextBuilder::BlockFree::operator()(void* block) const { std::free(block); }
+
+// A large sheet fills tens of megabytes of fresh blocks, and faulting them in one small page at
+// a time costs a tenth of the whole read. Blocks of 2 MB and more are aligned for huge pages
+// and marked for them (the kernel may still say no, which changes nothing but speed).
+void* SheetTextBuilder::allocateBlock(size_t bytes) {
+    constexpr size_t hugePage = 2u << 20;
+    void* block = nullptr;
+    if (bytes >= hugePage) {
+        const size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+        block = std::aligned_alloc(hugePage, rounded);
+        if (block)
+            madvise(block, rounded, MADV_HUGEPAGE);
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void SheetTextBuilder::setCell(uint32_t row, uint32_t column, std::string_view displayedText) {
+    if (displayedText.empty())
+        return;
+    displayedText = cutText(displayedText, limits::MaxCellTextBytes);
+    if (m_cellCount >= limits::MaxCellsPerSheet || m_textTotal + displayedText.size() > limits::MaxSheetTextBytes)
+        throw SheetTooLarge();
+
+    const auto length = static_cast<uint32_t>(displayedText.size());
+    if (m_textBlockSize - m_textUsed < length) {
+        constexpr uint32_t smallest = 4096, largest = 4u << 20;
+        const uint32_t next = m_textBlockSize == 0 ? smallest : std::min(m_textBlockSize * 2, largest);
+        m_textBlockSize = std::max(next, length);
+        m_textBlocks.emplace_back(static_cast<char*>(allocateBlock(m_textBlockSize)));
+        m_textUsed = 0;
+    }
+    std::memcpy(m_textBlocks.back().get() + m_textUsed, displayedText.data(), length);
+
+    const size_t block = cellBlockOf(m_cellCount);
+    if (block == m_cellBlocks.size())
+        m_cellBlocks.emplace_back(
+            static_cast<Cell*>(allocateBlock(sizeof(Cell) << (block + FirstCellBlockBits))));
+    if (m_cellCount > 0) {
+        const Cell& before = cell(m_cellCount - 1);
+        if (row < before.row || (row == before.row && column <= before.column))
+            m_inOrder = false;
+    }
+    cell(m_cellCount++) = Cell{row, column, static_cast<uint32_t>(m_textBlocks.size() - 1), m_textUsed, length};
+    m_textUsed += length;
+    m_textTotal += length;
+
+    if (!m_any || row > m_lastRow)
+        m_lastRow = row;
+    if (!m_any || column > m_lastColumn)
+        m_lastColumn = column;
+    m_any = true;
+}
+
+uint32_t SheetTextBuilder::lineCount() const { return m_any ? m_lastRow + 1 : 0; }
+
+void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& sendLine) const {
+    if (!m_any)
+        return;
+    // Cells that did not come in order are put in order; for the same cell the value set last
+    // wins. Cells that did come in order are used as they are.
+    std::vector<uint32_t> order;
+    if (!m_inOrder) {
+        order.resize(m_cellCount);
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const Cell& x = cell(a);
+            const Cell& y = cell(b);
+            return x.row != y.row ? x.row < y.row : x.column < y.column;
+        });
+    }
+    auto at = [&](size_t position) -> const Cell& { return cell(m_inOrder ? position : order[position]); };
+
+    std::string line;
+    size_t next = 0;
+    for (uint32_t row = 0; row <= m_lastRow; ++row) {
+        line.clear();
+        uint32_t column = 0;  // the column the line has reached
+        while (next < m_cellCount && at(next).row == row) {
+            // Skip to the last value given for this cell.
+            size_t last = next;
+            while (last + 1 < m_cellCount && at(last + 1).row == row && at(last + 1).column == at(next).column)
+                ++last;
+            const Cell& found = at(last);
+            line.append(found.column - column, '\t');
+            column = found.column;
+            appendCell(line, textOf(found));
+            next = last + 1;
+        }
+        line.append(m_lastColumn - column, '\t');
+        sendLine(line);
+    }
+}
+
+void SheetTextBuilder::keepTopLeftOnly(std::vector<CellArea> areas) {
+    if (areas.empty() || m_cellCount == 0)
+        return;
+    std::sort(areas.begin(), areas.end(),
+              [](const CellArea& a, const CellArea& b) { return a.firstRow < b.firstRow; });
+    std::vector<uint32_t> order(m_cellCount);
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (!m_inOrder)
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return cell(a).row < cell(b).row; });
+
+    // Sweep the rows, keeping the areas that cover the current row keyed by first column, and
+    // the same areas keyed by last row so they leave the sweep in time. Each area enters and
+    // leaves once, so hostile numbers of areas cost no more than sorting them.
+    using Active = std::multimap<uint32_t, CellArea>;
+    Active active;
+    std::multimap<uint32_t, Active::iterator> expiry;
+    size_t nextArea = 0;
+    std::vector<bool> drop(m_cellCount, false);
+    for (uint32_t index : order) {
+        const Cell& current = cell(index);
+        while (!expiry.empty() && expiry.begin()->first < current.row) {
+            active.erase(expiry.begin()->second);
+            expiry.erase(expiry.begin());
+        }
+        while (nextArea < areas.size() && areas[nextArea].firstRow <= current.row) {
+            const CellArea& area = areas[nextArea++];
+            if (area.lastRow >= current.row)
+                expiry.emplace(area.lastRow, active.emplace(area.firstColumn, area));
+        }
+        auto it = active.upper_bound(current.column);
+        if (it == active.begin())
+            continue;
+        const CellArea& area = std::prev(it)->second;
+        if (current.column <= area.lastColumn && !(current.row == area.firstRow && current.column == area.firstColumn))
+            drop[index] = true;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < m_cellCount; ++i)
+        if (!drop[i])
+            cell(kept++) = cell(i);
+    m_cellCount = kept;
+    m_cellBlocks.resize(kept == 0 ? 0 : cellBlockOf(kept - 1) + 1);
+    recomputeBounds();
+}
+
+void SheetTextBuilder::recomputeBounds() {
+    m_any = m_cellCount > 0;
+    m_lastRow = m_lastColumn = 0;
+    for (size_t i = 0; i < m_cellCount; ++i) {
+        m_lastRow = std::max(m_lastRow, cell(i).row);
+        m_lastColumn = std::max(m_lastColumn, cell(i).column);
+    }
+}
+
+void SheetTextBuilder::clear() { *this = SheetTextBuilder(); }
+
+}  // namespace tonalith

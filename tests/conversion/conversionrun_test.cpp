@@ -1,0 +1,311 @@
+#include "common/failure.h"
+#include "common/paths.h"
+#include "common/trap.h"
+#include "conversion/conversionrun.h"
+#include "conversion/mp3.h"
+#include "runkit.h"
+#include "support/scripteddialogs.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace tonalith;
+using namespace tonalith::testkit;
+
+namespace {
+
+QString Done(const QStringList& without = {}) { return DoneMessage(without); }
+
+// A workbook whose "text" (for the stand-in extraction) is `lines` lines.
+QString Workbook(const QString& folder, const QString& name, int lines = 3) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "Row " + QByteArray::number(i) + "\tvalue\n";
+    const QString path = folder + QLatin1Char('/') + name;
+    WriteBytesFile(text, path);
+    return path;
+}
+
+}  // namespace
+
+TEST(ConversionRun, OutputPaths) {
+    struct Case { const char* workbook; bool opt1, opt2; const char* folder; const char* output; };
+    const Case cases[] = {
+        {"/data/Budget.2021.xls", false, true, "", "/data/Budget.2021.mp3"},
+        {"/data/Budget.2021.xls", false, true, "/nowhere", "/data/Budget.2021.mp3"},
+        {"/data/Report.xls", true, false, "/out/", "/out/Report.mp3"},
+        {"/data/Report.xls", true, false, "/out", "/out/Report.mp3"},
+        {"/data/Report.xls", true, false, "/", "/Report.mp3"},
+        {"/data/Report.xls", false, false, "/out", "/data//Report.mp3"},  // neither: the provisional path
+        {"/data/.xls", false, true, "", "/data/.xls.mp3"},
+        {"/data/Book", false, true, "", "/data/Book.mp3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputPathFor(QString::fromUtf8(c.workbook), c.opt1, c.opt2, QString::fromUtf8(c.folder)),
+                  QString::fromUtf8(c.output))
+            << c.workbook << " " << c.folder;
+    EXPECT_EQ(ProgressCaption(1, 3, 7),
+              QStringLiteral("Processing file 1 of 3.. please wait patiently.. Please do not click on anything..7"));
+    EXPECT_EQ(Done(), QStringLiteral("Done."));
+    EXPECT_EQ(Done({QStringLiteral("/a/x.xls"), QStringLiteral("/b/y.ods")}),
+              QStringLiteral("Done.\r\n\r\nNo MP3 file was made for:\r\n/a/x.xls\r\n/b/y.ods"));
+}
+
+TEST(ConversionRun, RefusalsChangeNothing) {
+    const QString existing = MakeTempFolder(QStringLiteral("out"));
+    struct Case { const char* name; QStringList items; bool opt1, opt2; QString folder; bool saving; const char* message; };
+    const QString book = QStringLiteral("/data/a.xls");
+    const Case cases[] = {
+        {"a run in progress", {book}, true, false, existing, true, nullptr},
+        {"empty list", {}, true, false, existing, false, "No files added."},
+        {"empty list, missing folder", {}, true, false, QStringLiteral("/nowhere"), false, "No files added."},
+        {"missing folder", {book}, true, false, QStringLiteral("/nowhere"), false,
+         "Folder does not exist. Please select another folder."},
+        {"empty folder text", {book}, true, false, QString(), false,
+         "Folder does not exist. Please select another folder."},
+        {"neither option", {book}, false, false, QStringLiteral("/nowhere"), false,
+         "Folder does not exist. Please select another folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs dialogs;
+        if (c.message)
+            dialogs.expectMessage(QString::fromUtf8(c.message));
+        FakeHost host;
+        host.items = c.items;
+        host.opt1 = c.opt1;
+        host.opt2 = c.opt2;
+        host.folder = c.folder;
+        host.saving = c.saving;
+        StandInCalls calls;
+        RunConversion(host, StandInStages(&calls));
+        EXPECT_EQ(host.saving, c.saving);
+        EXPECT_EQ(calls.extract, 0);
+        EXPECT_TRUE(host.texts.isEmpty());
+        EXPECT_FALSE(host.busy);
+        EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+    }
+}
+
+TEST(ConversionRun, OneChunkIsEncodedStraightToItsFinalPath) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString book = Workbook(data, QStringLiteral("Budget.2021.xls"));
+    const QString output = data + QStringLiteral("/Budget.2021.mp3");
+    WriteBytesFile("an older MP3", output);
+
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(Done());
+    FakeHost host;
+    host.items = {book};
+    host.folder = QStringLiteral("/no such folder");  // ignored with option 2
+    StandInCalls calls;
+    RecordingRunner runner;
+    RunConversion(host, StandInStages(&calls));
+
+    EXPECT_GT(CountMpegFrames(ReadFile(output)), 0);
+    ASSERT_EQ(runner.starts.size(), 1);
+    EXPECT_EQ(FolderOf(runner.starts[0].value(3)), data + QLatin1Char('/')) << "written in the output's folder";
+    EXPECT_EQ(calls.speak, 1);
+    EXPECT_EQ(calls.join, 0);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).size(), 2) << "only the workbook and its MP3";
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+    EXPECT_FALSE(host.saving);
+    EXPECT_FALSE(host.busy);
+    EXPECT_EQ(host.value, 0);
+    EXPECT_EQ(host.text, QStringLiteral("Progress Bar"));
+    // The caption after the workbook's name (statement 158) shows two ticks.
+    const int named = static_cast<int>(host.texts.lastIndexOf(QStringLiteral("Processing: Budget.2021.xls")));
+    ASSERT_GE(named, 0);
+    EXPECT_EQ(host.texts.value(named + 1), ProgressCaption(1, 1, 2));
+}
+
+TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString out = MakeTempFolder(QStringLiteral("out"));
+    const QString book = Workbook(data, QStringLiteral("Report.xls"), 120);  // 49 + 49 + 22 lines at rate -10
+
+    QString script;
+    QStringList partNames;
+    QList<QByteArray> partBytes;
+    StandInCalls calls;
+    RunStages stages = StandInStages(&calls);
+    const auto join = stages.join;
+    stages.join = [&](const QStringList& parts, const QString& output) {
+        script = QString::fromUtf8(ReadFile(FolderOf(parts[0]) + QStringLiteral("JoinMP3.bat")));
+        for (const QString& part : parts) {
+            partNames << FileNameOf(part);
+            partBytes << ReadFile(part);
+        }
+        EXPECT_EQ(script, JoinCommandLine(parts, output) + QStringLiteral("\r\n"));
+        join(parts, output);
+    };
+
+    for (const QString& folderText : {out + QLatin1Char('/'), out}) {
+        SCOPED_TRACE(folderText.toStdString());
+        partNames.clear();
+        partBytes.clear();
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(Done());
+        FakeHost host;
+        host.items = {book};
+        host.opt1 = true;
+        host.opt2 = false;
+        host.folder = folderText;
+        host.speed = -10;
+        RunConversion(host, stages);
+
+        const QString output = out + QStringLiteral("/Report.mp3");
+        EXPECT_EQ(partNames, (QStringList{"output001.mp3", "output002.mp3", "output003.mp3"}));
+        EXPECT_TRUE(script.startsWith(QStringLiteral("copy /y \"")));
+        EXPECT_TRUE(script.endsWith(QStringLiteral(" /b \"") + output + QStringLiteral("\"\r\n")));
+        const QByteArray joined = ReadFile(output);
+        ASSERT_EQ(partBytes.size(), 3);
+        EXPECT_EQ(joined, partBytes[0] + partBytes[1] + partBytes[2]);
+        EXPECT_EQ(CountMpegFrames(joined), CountMpegFrames(partBytes[0]) + CountMpegFrames(partBytes[1]) +
+                                               CountMpegFrames(partBytes[2]));
+        EXPECT_GT(CountMpegFrames(partBytes[2]), 0);
+        EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+        EXPECT_FALSE(host.saving);
+    }
+}
+
+TEST(ConversionRun, WorkbooksWithoutAnMp3AreListed) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString good = Workbook(data, QStringLiteral("Good.xls"));
+    const QString holey = Workbook(data, QStringLiteral("Holey.xls"), 120);
+    const QString textless = data + QStringLiteral("/Missing.xls");  // gives no text
+    WriteBytesFile("kept as it was", data + QStringLiteral("/Holey.mp3"));
+
+    StandInCalls calls;
+    RunStages stages = StandInStages(&calls);
+    const auto speak = stages.speak;
+    stages.speak = [&](const QString& text, const QString& wav, const VoiceChoice& voice) {
+        speak(text, wav, voice);
+        if (FileNameOf(wav) == QStringLiteral("output002.wav"))
+            QFile::remove(wav);  // the speech engine made nothing for this chunk
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(Done({holey, textless}));
+    FakeHost host;
+    host.items = {holey, good, textless};
+    host.speed = -10;
+    RunConversion(host, stages);
+
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/Holey.mp3")), QByteArray("kept as it was"));
+    EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Good.mp3"))), 0);
+    EXPECT_EQ(calls.speak, 2 + 1) << "nothing after the hole is spoken";
+    EXPECT_EQ(calls.join, 0);
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+}
+
+TEST(ConversionRun, MissingEncoderIsToldAndTheRunEndsWithTheList) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString one = Workbook(data, QStringLiteral("One.xls"));
+    const QString three = Workbook(data, QStringLiteral("Three.xls"), 120);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage().expectMessage(Done({one, three}));
+    FakeHost host;
+    host.items = {one, three};
+    host.speed = -10;
+    RunConversion(host, StandInStages());
+    qputenv("PATH", path);
+
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Debian package lame")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("PushButton1_Click at line 110")));
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+    EXPECT_FALSE(host.saving);
+}
+
+TEST(ConversionRun, OddWorkbookNamesConvertAndRunNothing) {
+    const QString data = MakeTempFolder(QStringLiteral("odd names"));
+    const QStringList names = {
+        QStringLiteral("with space.xls"), QStringLiteral("quote\"d.xls"), QStringLiteral("$(touch pwned).xls"),
+        QStringLiteral("a;touch pwned;b.xls"), QStringLiteral("-h.xls"), QStringLiteral("line\nbreak.xls"),
+        QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.xls"), QStringLiteral("`touch pwned`&.xls"),
+    };
+    FakeHost host;
+    for (const QString& name : names)
+        host.items << Workbook(data, name, name.startsWith(QLatin1Char('-')) ? 120 : 2);
+    host.speed = -10;
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(Done());
+    RunConversion(host, StandInStages());
+    for (const QString& name : names)
+        EXPECT_GT(CountMpegFrames(ReadFile(data + QLatin1Char('/') + StripExtension(name) + QStringLiteral(".mp3"))), 0)
+            << name.toStdString();
+    EXPECT_FALSE(PathExists(data + QStringLiteral("/pwned")));
+    EXPECT_FALSE(PathExists(QDir::currentPath() + QStringLiteral("/pwned")));
+}
+
+TEST(ConversionRun, ChangesDuringARunTakeEffectFromTheNextWorkbook) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString out = MakeTempFolder(QStringLiteral("out"));
+    FakeHost host;
+    host.items = {Workbook(data, QStringLiteral("First.xls")), Workbook(data, QStringLiteral("Second.xls"))};
+    StandInCalls calls;
+    const RunStages stages = StandInStages(&calls);
+    host.onText = [&](const QString& text) {
+        // Start pressed again meanwhile: nothing happens, not even a message.
+        RunConversion(host, stages);
+        if (text == ProgressCaption(1, 2, 2)) {  // the first workbook's output path is known
+            host.opt1 = true;  // applies from the second workbook on
+            host.opt2 = false;
+            host.folder = out;
+        }
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(Done());
+    RunConversion(host, stages);
+    EXPECT_EQ(calls.extract, 2);
+    EXPECT_TRUE(PathExists(data + QStringLiteral("/First.mp3")));
+    EXPECT_TRUE(PathExists(out + QStringLiteral("/Second.mp3")));
+    EXPECT_FALSE(PathExists(data + QStringLiteral("/Second.mp3")));
+}
+
+// A workbook that could not be read, and one whose part failed to encode, keep the MP3 they
+// had; neither is taken for a conversion.
+TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString unreadable = Workbook(data, QStringLiteral("Unreadable.xls"));
+    const QString badPart = Workbook(data, QStringLiteral("BadPart.xls"), 120);
+    for (const char* name : {"Unreadable.mp3", "BadPart.mp3"})
+        WriteBytesFile("kept as it was", data + QLatin1Char('/') + QLatin1String(name));
+
+    // The encoder fails on the second part only.
+    const QString bin = MakeTempFolder(QStringLiteral("bin"));
+    const QString fake = bin + QStringLiteral("/lame");
+    WriteBytesFile(QByteArray("#!/bin/sh\ncase \"$2\" in *output002.wav) echo half-written > \"$3\"; exit 1;; esac\nexec ") +
+                       QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) + " \"$@\"\n",
+                   fake);
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());
+
+    RunStages stages = StandInStages();
+    const auto extract = stages.extract;
+    stages.extract = [&](const QString& book, const QString& runFolder, const std::function<void(const QString&)>& bar) {
+        const bool read = extract(book, runFolder, bar);
+        return read && FileNameOf(book) != QStringLiteral("Unreadable.xls");  // text, but with a failure
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(Done({unreadable, badPart}));
+    FakeHost host;
+    host.items = {unreadable, badPart};
+    host.speed = -10;
+    RunConversion(host, stages);
+    qputenv("PATH", path);
+
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/Unreadable.mp3")), QByteArray("kept as it was"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/BadPart.mp3")), QByteArray("kept as it was"));
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+}

@@ -1,0 +1,83 @@
+// Whole runs with the program's own stages: the spreadsheet engine reads the workbook, the
+// speech engine speaks with espeak-ng, and lame encodes.
+#include "common/paths.h"
+#include "conversion/conversionrun.h"
+#include "runkit.h"
+#include "support/scripteddialogs.h"
+#include "support/testenv.h"
+#include "voice/speechvoice.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace tonalith;
+using namespace tonalith::testkit;
+
+namespace {
+
+QString CsvWorkbook(const QString& folder, const QString& name, int rows) {
+    // Short rows keep the speech, and so the test, short.
+    QByteArray text = "Item,Amount\r\n";
+    for (int i = 1; i <= rows; ++i)
+        text += "a," + QByteArray::number(i % 10) + "\r\n";
+    const QString path = folder + QLatin1Char('/') + name;
+    WriteBytesFile(text, path);
+    return path;
+}
+
+// The position of espeak-ng's English voice in the voice list.
+int EspeakEnglish() {
+    const QList<VoiceToken> voices = CreateSpeechVoice()->GetVoices();
+    for (int i = 0; i < voices.size(); ++i)
+        if (voices[i].id == QStringLiteral("espeak:gmw/en"))
+            return i;
+    ADD_FAILURE() << "espeak-ng has no English voice";
+    return -1;
+}
+
+}  // namespace
+
+TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
+    const QString data = MakeTempFolder(QStringLiteral("e2e data"));
+    const QString one = CsvWorkbook(data, QStringLiteral("Budget.2021.csv"), 2);
+    const QString three = CsvWorkbook(data, QStringLiteral("$(touch pwned); -\u65e5\u672c \"q\".csv"), 110);
+
+    QStringList partNames;
+    QList<QByteArray> partBytes;
+    RunStages stages = DefaultRunStages();
+    const auto join = stages.join;
+    stages.join = [&](const QStringList& parts, const QString& output) {
+        for (const QString& part : parts) {
+            partNames << FileNameOf(part);
+            partBytes << ReadFile(part);
+        }
+        join(parts, output);
+    };
+    RecordingRunner runner;
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(DoneMessage({}));
+    FakeHost host;
+    host.items = {one, three};
+    host.voice = EspeakEnglish();
+    host.speed = -10;  // 50-line chunks: 111 lines give three
+    RunConversion(host, stages);
+
+    EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Budget.2021.mp3"))), 0);
+    // The single chunk went straight to the output's folder; the three parts were joined.
+    ASSERT_EQ(runner.starts.size(), 4);
+    EXPECT_EQ(FolderOf(runner.starts[0].value(3)), data + QLatin1Char('/'));
+    EXPECT_EQ(partNames, (QStringList{"output001.mp3", "output002.mp3", "output003.mp3"}));
+    const QByteArray joined = ReadFile(data + QStringLiteral("/$(touch pwned); -\u65e5\u672c \"q\".mp3"));
+    ASSERT_EQ(partBytes.size(), 3);
+    int sum = 0;
+    for (const QByteArray& part : partBytes) {
+        EXPECT_GT(CountMpegFrames(part), 0);
+        sum += CountMpegFrames(part);
+    }
+    EXPECT_EQ(CountMpegFrames(joined), sum);
+    EXPECT_EQ(joined, partBytes[0] + partBytes[1] + partBytes[2]);
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+    EXPECT_FALSE(PathExists(data + QStringLiteral("/pwned")));
+    EXPECT_FALSE(host.saving);
+}

@@ -1,0 +1,154 @@
+// ReturnDocumentString: sheets gathered into output.txt in order, the progress texts, and
+// the report when a workbook cannot be read.
+#include "conversion/extraction.h"
+#include "support/scripteddialogs.h"
+#include "support/testenv.h"
+#include "support/workbookfiles.h"
+
+#include "common/trap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace tonalith {
+namespace {
+
+struct Extraction {
+    QStringList barTexts;
+    std::string output;
+    bool outputExists = false;
+    std::string sheetText;
+};
+
+Extraction extract(const QString& workbook, const QString& runFolder) {
+    Extraction run;
+    QThread* caller = QThread::currentThread();
+    ReturnDocumentString(workbook, runFolder, [&](const QString& text) {
+        EXPECT_EQ(QThread::currentThread(), caller) << "progress must reach the caller's thread";
+        run.barTexts << text;
+    });
+    run.outputExists = QFile::exists(runFolder + QStringLiteral("/output.txt"));
+    run.output = testkit::ReadFileBytes(runFolder + QStringLiteral("/output.txt"));
+    run.sheetText = testkit::ReadFileBytes(runFolder + QStringLiteral("/XlTmp.txt"));
+    return run;
+}
+
+std::vector<std::vector<std::string>> numberedRows(int count, const std::string& prefix) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({prefix + std::to_string(i)});
+    return rows;
+}
+
+TEST(ReturnDocumentString, GathersEverySheetInOrder) {
+    testkit::ScriptedDialogs dialogs;  // no dialog expected
+    const QString folder = testkit::MakeTempFolder();
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"One", testkit::RowsBody({{"a", "b"}, {"c"}}), ""},
+                   {"Two", testkit::RowsBody({{"d"}}), "hidden"},
+                   {"Three", testkit::RowsBody({{"", "e"}}), ""}};
+    const QString path = xlsx.write(folder + QStringLiteral("/Budget.xlsx"));
+    const Extraction run = extract(path, folder);
+    EXPECT_EQ(run.output, "a\tb\nc\t\nd\n\te\n");
+    EXPECT_EQ(run.sheetText, "\te\n");  // the last sheet's text stays
+    EXPECT_EQ(run.barTexts, QStringList{QStringLiteral("Processing file Budget.xlsx")});
+}
+
+TEST(ReturnDocumentString, AnEmptyOnlySheetGivesAnEmptyFile) {
+    testkit::ScriptedDialogs dialogs;
+    const QString folder = testkit::MakeTempFolder();
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"Sheet1", "<sheetData/>", ""}};
+    const Extraction run = extract(xlsx.write(folder + QStringLiteral("/empty.xlsx")), folder);
+    EXPECT_TRUE(run.outputExists);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(ReturnDocumentString, RowProgressCountsLinesAcrossSheets) {
+    testkit::ScriptedDialogs dialogs;
+    const QString folder = testkit::MakeTempFolder();
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"A", testkit::RowsBody(numberedRows(150, "a")), ""}, {"B", testkit::RowsBody(numberedRows(100, "b")), ""}};
+    const Extraction run = extract(xlsx.write(folder + QStringLiteral("/Rows.xlsx")), folder);
+    EXPECT_EQ(run.barTexts, (QStringList{QStringLiteral("Processing file Rows.xlsx"),
+                                         QStringLiteral("Processing: row 100 in Rows.xlsx"),
+                                         QStringLiteral("Processing: row 200 in Rows.xlsx")}));
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 250);
+}
+
+TEST(ReturnDocumentString, APathWithoutASeparatorShowsWhole) {
+    testkit::ScriptedDialogs dialogs;
+    const QString folder = testkit::MakeTempFolder();
+    testkit::WriteFileBytes(folder + QStringLiteral("/plan.csv"), "x,y\n");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const Extraction run = extract(QStringLiteral("plan.csv"), folder);
+    QDir::setCurrent(before);
+    EXPECT_EQ(run.barTexts, QStringList{QStringLiteral("Processing file plan.csv")});
+    EXPECT_EQ(run.output, "x\ty\n");
+}
+
+TEST(ReturnDocumentString, AWorkbookThatCannotBeOpenedIsReportedAt100) {
+    const QString folder = testkit::MakeTempFolder();
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const QString corrupt = folder + QStringLiteral("/corrupt.xlsx");
+    testkit::WriteFileBytes(corrupt, std::string("PK\x03\x04", 4) + std::string(200, 'x'));
+    const Case cases[] = {
+        {folder + QStringLiteral("/missing.xlsx"), QStringLiteral("the file does not exist.")},
+        {corrupt, QStringLiteral("the file is damaged or incomplete (its zip directory is missing).")},
+    };
+    for (const Case& c : cases) {
+        testkit::ScriptedDialogs dialogs;
+        dialogs.expectMessage(ErrorReportText(c.path + QStringLiteral(" cannot be read: ") + c.reason,
+                                              Literal::ReturnDocumentString, 100));
+        testkit::WriteFileBytes(folder + QStringLiteral("/output.txt"), "left over");
+        const Extraction run = extract(c.path, folder);
+        EXPECT_TRUE(run.outputExists);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(dialogs.records().size(), 1);
+        EXPECT_EQ(dialogs.records().value(0).title, QStringLiteral("Application Error"));
+    }
+}
+
+TEST(ReturnDocumentString, ADamagedSheetIsReportedAndTheOthersStillRead) {
+    const QString folder = testkit::MakeTempFolder();
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"Good", testkit::RowsBody({{"1"}}), ""},
+                   {"Bad", "<sheetData><row r=\"1\"><c r=\"ZZZZ1\"/></row></sheetData>", ""},
+                   {"Also good", testkit::RowsBody({{"3"}}), ""}};
+    const QString path = xlsx.write(folder + QStringLiteral("/mixed.xlsx"));
+    testkit::ScriptedDialogs dialogs;
+    dialogs.expectMessage();
+    const Extraction run = extract(path, folder);
+    EXPECT_EQ(run.output, "1\n3\n");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(path + QStringLiteral(" cannot be read: the file is damaged")));
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("at line 124")));
+}
+
+TEST(CheckExcelInstalled, TheBuiltInEngineAlwaysPasses) {
+    testkit::ScriptedDialogs dialogs;  // no message
+    CheckExcelInstalled();
+}
+
+TEST(CheckExcelInstalledDeathTest, AnEngineThatCannotBeCreatedEndsTheProgramAfterTheMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Without installed dialogs the message goes to standard error.
+    EXPECT_EXIT(
+        {
+            installDialogs(nullptr);
+            CheckExcelInstalled([]() -> bool { throw std::runtime_error("no engine"); });
+        },
+        ::testing::ExitedWithCode(0), "Error 842001\\. A normal instance of Excel could not be created\\.");
+    EXPECT_TRUE(ExcelMissingMessage().contains(QStringLiteral("created.\r\n\r\n1. Please make sure")));
+    EXPECT_EQ(ExcelMissingMessage().count(QStringLiteral("\r\n\r\n")), 4);
+}
+
+}  // namespace
+}  // namespace tonalith

@@ -1,0 +1,100 @@
+#include "runkit.h"
+
+#include "common/appinfo.h"
+#include "common/failure.h"
+#include "common/paths.h"
+#include "conversion/chunking.h"
+#include "conversion/mp3.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+
+namespace tonalith::testkit {
+
+QString FakeHost::itemText(int index) {
+    if (index < 1 || index > items.size())
+        throw Failure(QStringLiteral("Index out of bounds"), 35600);
+    return items[index - 1];
+}
+
+void FakeHost::setBarText(const QString& t) {
+    text = t;
+    texts << t;
+    if (onText)
+        onText(t);
+}
+
+QByteArray ToneWav(double seconds) {
+    const quint32 rate = 22050;
+    const quint32 samples = static_cast<quint32>(seconds * rate);
+    QByteArray wav;
+    auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        u16(static_cast<quint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 440.0 * i / rate))));
+    return wav;
+}
+
+
+RunStages StandInStages(StandInCalls* calls, double secondsPerChunk) {
+    RunStages stages;
+    stages.extract = [calls](const QString& workbook, const QString& runFolder,
+                             const std::function<void(const QString&)>&) {
+        if (calls)
+            ++calls->extract;
+        QFile in(workbook);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;  // no text: no output.txt
+        WriteBytesFile(in.readAll(), runFolder + QStringLiteral("/output.txt"));
+        return true;
+    };
+    stages.cut = [](const QString& input, int rate) { return CutTextFileFSO(input, rate); };
+    stages.speak = [calls, secondsPerChunk](const QString& text, const QString& wav, const VoiceChoice&) {
+        if (calls)
+            ++calls->speak;
+        if (!PathExists(text))
+            throw Failure(QStringLiteral("no chunk text"));
+        WriteBytesFile(ToneWav(secondsPerChunk), wav);
+    };
+    stages.join = [calls](const QStringList& parts, const QString& output) {
+        if (calls)
+            ++calls->join;
+        JoinParts(parts, output);
+    };
+    return stages;
+}
+
+RecordingRunner::RecordingRunner() : m_real(processRunner()) { installProcessRunner(this); }
+RecordingRunner::~RecordingRunner() { installProcessRunner(nullptr); }
+
+std::unique_ptr<ChildProcess> RecordingRunner::start(const QString& program, const QStringList& arguments,
+                                                     QString* error) {
+    starts << (QStringList{program} + arguments);
+    return m_real.start(program, arguments, error);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList RunFoldersInTemp() {
+    return QDir(TempFolder()).entryList({QStringLiteral("tonalith-*")}, QDir::Dirs | QDir::Hidden);
+}
+
+}  // namespace tonalith::testkit

@@ -1,0 +1,80 @@
+#pragma once
+// Helpers for the run's tests: a driver that records what the run shows, stand-in stages
+// (the workbook's own bytes as its text, a tone of fixed length as its speech), WAV files and
+// an MPEG frame counter.
+
+#include "common/process.h"
+#include "support/mpegframes.h"
+#include "conversion/conversionrun.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace tonalith::testkit {
+
+class FakeHost : public RunHost {
+public:
+    QStringList items;
+    bool opt1 = false;
+    bool opt2 = true;
+    QString folder;
+    bool saving = false;
+    bool busy = false;
+    double value = 0;
+    QString text = QStringLiteral("Progress Bar");
+    QStringList texts;  // every bar text set, in order
+    int voice = 0, vol = 100, speed = 0;
+    // Called whenever the run sets a bar text (after it is recorded).
+    std::function<void(const QString&)> onText;
+
+    bool isSaving() override { return saving; }
+    void setSaving(bool s) override { saving = s; }
+    int itemCount() override { return static_cast<int>(items.size()); }
+    QString itemText(int index) override;
+    bool option1() override { return opt1; }
+    bool option2() override { return opt2; }
+    QString folderText() override { return folder; }
+    double barValue() override { return value; }
+    void setBarValue(double v) override { value = v; }
+    QString barText() override { return text; }
+    void setBarText(const QString& t) override;
+    void setBusyPointer(bool b) override { busy = b; }
+    int voiceIndex() override { return voice; }
+    int volume() override { return vol; }
+    int rate() override { return speed; }
+};
+
+// 22,050 Hz, 16-bit, mono PCM: a tone of the given length.
+QByteArray ToneWav(double seconds);
+
+struct StandInCalls {
+    std::atomic<int> extract{0};
+    std::atomic<int> speak{0};
+    std::atomic<int> join{0};
+};
+
+// Stand-in stages: the workbook file's bytes become the gathered text, the real chunking cuts
+// it, each chunk is "spoken" as a tone of `secondsPerChunk`, the real join joins.
+RunStages StandInStages(StandInCalls* calls = nullptr, double secondsPerChunk = 0.3);
+
+// Passes every start on to the real runner and records what was started.
+class RecordingRunner final : public ProcessRunner {
+public:
+    RecordingRunner();
+    ~RecordingRunner() override;
+    std::unique_ptr<ChildProcess> start(const QString& program, const QStringList& arguments, QString* error) override;
+    QList<QStringList> starts;  // program, then its arguments
+
+private:
+    ProcessRunner& m_real;
+};
+
+QByteArray ReadFile(const QString& path);
+// Folders named tonalith-* in TEMP: run folders that were left behind.
+QStringList RunFoldersInTemp();
+
+}  // namespace tonalith::testkit

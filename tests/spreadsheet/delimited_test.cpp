@@ -1,0 +1,88 @@
+// Delimited text: encodings, quotes, the separator, and cells kept exactly as written.
+#include "spreadsheet/delimitedtext.h"
+#include "spreadsheet/workbook.h"
+#include "support/testenv.h"
+#include "support/workbookfiles.h"
+
+#include <gtest/gtest.h>
+
+namespace tonalith {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines linesOf(const std::string& bytes, const QString& name) {
+    const QString path = testkit::MakeTempFolder() + QLatin1Char('/') + name;
+    testkit::WriteFileBytes(path, bytes);
+    return testkit::SheetLines(path);
+}
+
+std::string utf16(const std::u16string& text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+TEST(DelimitedText, ReadsAsWritten) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"comma-separated", "a,b,c\n1,2,3\n", "t.csv", {"a\tb\tc", "1\t2\t3"}},
+        {"cells kept as written", "001,1/2,  3.0 ,=A1\n", "t.csv", {"001\t1/2\t  3.0 \t=A1"}},
+        {"semicolons with decimal commas", "x;1,5;2,25\ny;3,0;4\n", "t.csv", {"x\t1,5\t2,25", "y\t3,0\t4"}},
+        {"tabs", "a\tb, c\nd\te, f\n", "t.txt", {"a\tb, c", "d\te, f"}},
+        {"pipes", "a|b\nc|d\n", "t.txt", {"a\tb", "c\td"}},
+        {"one column of prose", "Hello there.\nSecond line.", "t.txt", {"Hello there.", "Second line."}},
+        {"quoted separators, doubled quotes, line breaks",
+         "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\nend,,\n", "t.csv",
+         {"a,b\t\"say \"\"hi\"\"\"\t\"two\nlines\"", "end\t\t"}},
+        {"a quote inside an unquoted cell is a character", "ab\"c,d\n", "t.csv", {"\"ab\"\"c\"\td"}},
+        {"text after a closing quote is kept", "\"ab\"cd,e\n", "t.csv", {"abcd\te"}},
+        {"CRLF and lone CR end lines; blank lines stay", "a,b\r\n\r\nc,d\re,f", "t.csv", {"a\tb", "\t", "c\td", "e\tf"}},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFna\xC3\xAFve,\xE2\x82\xAC\n", "t.csv", {"na\xC3\xAFve\t\xE2\x82\xAC"}},
+        {"Windows-1252 when the bytes are not UTF-8", "caf\xE9,\x80,\x96\n", "t.csv",
+         {"caf\xC3\xA9\t\xE2\x82\xAC\t\xE2\x80\x93"}},
+        {"UTF-16 little-endian", utf16(u"\u00e9t\u00e9\t\U0001F600\r\nb\tc", true), "t.txt",
+         {"\xC3\xA9t\xC3\xA9\t\xF0\x9F\x98\x80", "b\tc"}},
+        {"UTF-16 big-endian", utf16(u"x;y\ny;z", false), "t.csv", {"x\ty", "y\tz"}},
+        {"an empty file is an empty sheet", "", "t.csv", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesOf(c.bytes, QString::fromLatin1(c.name)), c.lines) << c.what;
+}
+
+TEST(DelimitedText, SeparatorIsTheOneUsedOnEveryLine) {
+    struct Case {
+        std::string sample;
+        bool whole;
+        const char* name;
+        char separator;
+    };
+    const Case cases[] = {
+        {"a,b\nc,d\n", true, "x.txt", ','},
+        {"a;b,c\nd;e\n", true, "x.csv", ';'},
+        {"\"a;b\",c\n\"d;e\",f\n", true, "x.csv", ','},        // separators in quotes do not count
+        {"a,b\nc,d\ne,f\ng,h", false, "x.txt", ','},           // a cut-off last line is ignored
+        {"no separators here\n", true, "x.csv", ','},         // nothing found: the extension's own
+        {"no separators here\n", true, "x.tsv", '\t'},
+        {"no separators here\n", true, "x.txt", '\t'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectSeparator(c.sample, c.whole, QString::fromLatin1(c.name)), c.separator) << c.sample;
+}
+
+TEST(DelimitedText, SheetIsNamedAfterTheFile) {
+    const QString path = testkit::MakeTempFolder() + QStringLiteral("/Quarterly figures.csv");
+    testkit::WriteFileBytes(path, "1\n");
+    EXPECT_EQ(testkit::SheetNames(path), std::vector<std::string>{"Quarterly figures"});
+}
+
+}  // namespace
+}  // namespace tonalith
