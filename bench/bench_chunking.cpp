@@ -6,6 +6,7 @@
 #include "common/appinfo.h"
 #include "common/paths.h"
 #include "conversion/chunking.h"
+#include "conversion/speechtext.h"
 
 #include <QCoreApplication>
 #include <QDir>

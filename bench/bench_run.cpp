@@ -56,19 +56,15 @@ public:
 
     bool isSaving() override { return saving; }
     void setSaving(bool s) override { saving = s; }
-    int itemCount() override { return static_cast<int>(items.size()); }
-    QString itemText(int index) override { return items.value(index - 1); }
-    bool option1() override { return false; }
-    bool option2() override { return true; }
-    QString folderText() override { return {}; }
-    double barValue() override { return value; }
-    void setBarValue(double v) override { value = v; }
-    QString barText() override { return text; }
-    void setBarText(const QString& t) override { text = t; }
-    void setBusyPointer(bool) override {}
-    int voiceIndex() override { return voice; }
-    int volume() override { return 100; }
-    int rate() override { return 0; }
+    int workbookCount() override { return static_cast<int>(items.size()); }
+    QString workbookPath(int number) override { return items.value(number - 1); }
+    OutputChoice outputChoice() override { return OutputChoice{false, true, {}}; }
+    SpeechSettings speechSettings() override { return SpeechSettings{voice, 100, 0}; }
+    double progressValue() override { return value; }
+    void setProgressValue(double v) override { value = v; }
+    QString progressText() override { return text; }
+    void setProgressText(const QString& t) override { text = t; }
+    void setBusy(bool) override {}
 };
 
 int EspeakEnglish() {

@@ -4,7 +4,7 @@
 // Each read runs in a process of its own (see bench_workbook.sh) so that peak memory is the
 // reader's alone. Goal: at least 2 million cells per second and under 150 MB.
 #include "common/failure.h"
-#include "conversion/extraction.h"
+#include "spreadsheet/sheetexport.h"
 
 #include <QFile>
 #include <QString>
@@ -131,7 +131,7 @@ void generateOds(const QString& path, int rows) {
 
 int read(const QString& path) {
     const auto start = std::chrono::steady_clock::now();
-    auto workbook = tonalith::OpenWorkbookFile(path);
+    auto workbook = tonalith::OpenWorkbook(path);
     size_t cells = 0;
     size_t bytes = 0;
     size_t lines = 0;

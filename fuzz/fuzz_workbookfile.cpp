@@ -1,6 +1,6 @@
 // libFuzzer entry for opening a workbook file by its content: zip packages through libzip,
 // compound files, text and everything else. The input is written to a private temporary file
-// that OpenWorkbookFile then opens like any workbook.
+// that OpenWorkbook then opens like any workbook.
 #include "fuzzsupport.h"
 
 #include <QByteArray>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     try {
-        auto workbook = OpenWorkbookFile(QString::fromStdString(path));
+        auto workbook = OpenWorkbook(QString::fromStdString(path));
         fuzzing::ReadEverySheet(*workbook);
     } catch (const Failure&) {
     }

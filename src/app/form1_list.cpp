@@ -10,7 +10,7 @@
 #include "common/settings.h"
 #include "common/trap.h"
 #include "common/wait.h"
-#include "inputs/addfolder.h"
+#include "inputs/filelisting.h"
 #include "inputs/adding.h"
 #include "inputs/samplefiles.h"
 

@@ -4,7 +4,7 @@
 
 #include "form1.h"
 
-#include "conversion/conversionrun.h"
+#include "conversion/runhost.h"
 
 namespace tonalith {
 
@@ -14,19 +14,15 @@ public:
 
     bool isSaving() override;
     void setSaving(bool saving) override;
-    int itemCount() override;
-    QString itemText(int index) override;
-    bool option1() override;
-    bool option2() override;
-    QString folderText() override;
-    double barValue() override;
-    void setBarValue(double value) override;
-    QString barText() override;
-    void setBarText(const QString& text) override;
-    void setBusyPointer(bool busy) override;
-    int voiceIndex() override;
-    int volume() override;
-    int rate() override;
+    int workbookCount() override;
+    QString workbookPath(int number) override;
+    OutputChoice outputChoice() override;
+    SpeechSettings speechSettings() override;
+    double progressValue() override;
+    void setProgressValue(double value) override;
+    QString progressText() override;
+    void setProgressText(const QString& text) override;
+    void setBusy(bool busy) override;
 
 private:
     Form1& m_form;

@@ -48,14 +48,13 @@ qint64 NowMs() {
 }
 
 Batch::Batch(QStringList workbooks, SpeechAndOutput settings, int jobs, StopGate& gate, BatchProgress& progress,
-             Events events, RunStages stages)
+             Events events)
     : m_workbooks(std::move(workbooks)),
       m_settings(std::move(settings)),
       m_jobs(std::max(1, jobs)),
       m_gate(gate),
       m_progress(progress),
       m_events(std::move(events)),
-      m_stages(std::move(stages)),
       m_speechOrder(std::make_unique<SpeechOrder>(m_workbooks.size())),
       m_done(m_workbooks.size(), false),
       m_outcomes(m_workbooks.size()) {
@@ -100,60 +99,68 @@ void Batch::work() {
     }
 }
 
-RunStages Batch::stagesFor(int book) {
-    RunStages stages;
-    struct Chunks {
-        int spoken = 0;
-        int count = 0;
-    };
-    const auto chunks = std::make_shared<Chunks>();
-    stages.extract = [this, book](const QString& workbookPath, const QString& runFolder,
-                                  const std::function<void(const QString&)>& setBarText) {
+// The program's stages of one workbook, with the batch's progress, its stop gate and its speech
+// order around them.
+class Batch::BookStages final : public RunStages {
+public:
+    BookStages(Batch& batch, int book) : m_batch(batch), m_book(book) {}
+
+    bool extract(const QString& workbookPath, const QString& runFolder,
+                 const std::function<void(const QString&)>& setProgressText) const override {
         bool read = false;
         {
-            const StopGate::RunFolderStage stage(m_gate);
-            m_progress.reading(book, NowMs());
-            read = m_stages.extract(workbookPath, runFolder, setBarText);
+            const StopGate::RunFolderStage stage(m_batch.m_gate);
+            m_batch.m_progress.reading(m_book, NowMs());
+            read = m_batch.m_stages.extract(workbookPath, runFolder, setProgressText);
         }
-        m_gate.checkpoint();
+        m_batch.m_gate.checkpoint();
         return read;
-    };
-    stages.cut = [this, book, chunks](const QString& inputPath, int rate) {
+    }
+
+    int cut(const QString& inputPath, int rate) const override {
         {
-            const StopGate::RunFolderStage stage(m_gate);
-            chunks->count = m_stages.cut(inputPath, rate);
+            const StopGate::RunFolderStage stage(m_batch.m_gate);
+            m_chunkCount = m_batch.m_stages.cut(inputPath, rate);
         }
-        m_gate.checkpoint();
+        m_batch.m_gate.checkpoint();
         QList<qint64> sizes;
-        for (int j = 1; j <= chunks->count; ++j)
+        for (int j = 1; j <= m_chunkCount; ++j)
             sizes << QFileInfo(ChunkFileName(inputPath, j)).size();
-        m_progress.chunked(book, sizes, NowMs());
-        return chunks->count;
-    };
-    stages.speak = [this, book, chunks](const QString& textPath, const QString& wavPath, const VoiceChoice& voice) {
+        m_batch.m_progress.chunked(m_book, sizes, NowMs());
+        return m_chunkCount;
+    }
+
+    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override {
         {
-            const StopGate::RunFolderStage stage(m_gate);
-            m_progress.queued(book, NowMs());
-            m_speechOrder->waitTurn(book);
-            m_gate.checkpoint();
-            m_progress.speaking(book, ++chunks->spoken, NowMs());
-            m_stages.speak(textPath, wavPath, voice);
-            m_progress.spoken(book, NowMs());
+            const StopGate::RunFolderStage stage(m_batch.m_gate);
+            m_batch.m_progress.queued(m_book, NowMs());
+            m_batch.m_speechOrder->waitTurn(m_book);
+            m_batch.m_gate.checkpoint();
+            m_batch.m_progress.speaking(m_book, ++m_spoken, NowMs());
+            m_batch.m_stages.speak(textPath, wavPath, speech);
+            m_batch.m_progress.spoken(m_book, NowMs());
             // After the last chunk, or a chunk that gave no speech (the run speaks no more of
             // this workbook then), the next workbook's turn comes.
-            if (chunks->spoken >= chunks->count || !QFileInfo(wavPath).isFile())
-                m_speechOrder->release(book);
+            if (m_spoken >= m_chunkCount || !QFileInfo(wavPath).isFile())
+                m_batch.m_speechOrder->release(m_book);
         }
-        m_gate.checkpoint();
-    };
+        m_batch.m_gate.checkpoint();
+    }
+
     // Runs on a thread of the run's own while the work thread waits for it; the stop gate
     // waits for the join, which ends with a whole MP3 or none.
-    stages.join = [this, book](const QStringList& parts, const QString& outputPath) {
-        m_progress.joining(book, NowMs());
-        m_stages.join(parts, outputPath);
-    };
-    return stages;
-}
+    void join(const QStringList& parts, const QString& outputPath) const override {
+        m_batch.m_progress.joining(m_book, NowMs());
+        m_batch.m_stages.join(parts, outputPath);
+    }
+
+private:
+    Batch& m_batch;
+    const int m_book;
+    // The run calls the stages of one workbook one after another, on its own thread.
+    mutable int m_spoken = 0;
+    mutable int m_chunkCount = 0;
+};
 
 void Batch::convert(int book) {
     const QString path = m_workbooks[book];
@@ -173,7 +180,7 @@ void Batch::convert(int book) {
         if (m_events.started)
             m_events.started(book);
         HeadlessHost host(path, m_settings, m_gate);
-        const RunStages stages = stagesFor(book);
+        const BookStages stages(*this, book);
         RunConversion(host, stages);
     }
     m_speechOrder->release(book);  // also when the run never came to speak

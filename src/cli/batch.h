@@ -41,7 +41,7 @@ public:
     };
 
     Batch(QStringList workbooks, SpeechAndOutput settings, int jobs, StopGate& gate, BatchProgress& progress,
-          Events events, RunStages stages = DefaultRunStages());
+          Events events);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
@@ -56,7 +56,7 @@ private:
     void work();
     void convert(int book);
     void finish(int book, const BatchOutcome& outcome);
-    RunStages stagesFor(int book);
+    class BookStages;
 
     const QStringList m_workbooks;
     const SpeechAndOutput m_settings;
@@ -64,7 +64,7 @@ private:
     StopGate& m_gate;
     BatchProgress& m_progress;
     const Events m_events;
-    const RunStages m_stages;
+    const DefaultRunStages m_stages;
     QStringList m_outputs;
     std::unique_ptr<SpeechOrder> m_speechOrder;
 

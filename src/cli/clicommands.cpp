@@ -1,8 +1,8 @@
 #include "cli/clicommands.h"
+#include "spreadsheet/sheetexport.h"
 
 #include "common/failure.h"
 #include "common/trap.h"
-#include "conversion/extraction.h"
 
 #include <functional>
 #include <map>

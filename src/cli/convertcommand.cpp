@@ -15,7 +15,7 @@
 #include "common/paths.h"
 #include "common/process.h"
 #include "common/trap.h"
-#include "conversion/mp3.h"
+#include "conversion/encoder.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 namespace tonalith::cli {
 
 QString OutputPathOf(const QString& workbookPath, const QString& outputDir) {
-    return OutputPathFor(workbookPath, !outputDir.isEmpty(), outputDir.isEmpty(), outputDir);
+    return OutputPathFor(workbookPath, OutputChoice{!outputDir.isEmpty(), outputDir.isEmpty(), outputDir});
 }
 
 bool HeadlessHost::isSaving() {
@@ -18,69 +18,50 @@ void HeadlessHost::setSaving(bool saving) {
     m_saving = saving;
 }
 
-int HeadlessHost::itemCount() {
+int HeadlessHost::workbookCount() {
     m_gate.checkpoint();
     return 1;
 }
 
-QString HeadlessHost::itemText(int index) {
+QString HeadlessHost::workbookPath(int number) {
     m_gate.checkpoint();
-    if (index != 1)
+    if (number != 1)
         throw Failure(QStringLiteral("Index out of bounds"), 35600);
     return m_path;
 }
 
-// Option 1 with the output folder, option 2 (next to the workbook) without one.
-bool HeadlessHost::option1() {
+// Into the output folder when there is one, otherwise next to the workbook.
+OutputChoice HeadlessHost::outputChoice() {
     m_gate.checkpoint();
-    return !m_settings.outputDir.isEmpty();
+    const bool toFolder = !m_settings.outputDir.isEmpty();
+    return OutputChoice{toFolder, !toFolder, m_settings.outputDir};
 }
 
-bool HeadlessHost::option2() {
+SpeechSettings HeadlessHost::speechSettings() {
     m_gate.checkpoint();
-    return m_settings.outputDir.isEmpty();
+    return SpeechSettings{m_settings.voiceIndex, m_settings.volume, m_settings.rate};
 }
 
-QString HeadlessHost::folderText() {
-    m_gate.checkpoint();
-    return m_settings.outputDir;
-}
-
-double HeadlessHost::barValue() {
+double HeadlessHost::progressValue() {
     m_gate.checkpoint();
     return m_value;
 }
 
-void HeadlessHost::setBarValue(double value) {
+void HeadlessHost::setProgressValue(double value) {
     m_gate.checkpoint();
     m_value = value;
 }
 
-QString HeadlessHost::barText() {
+QString HeadlessHost::progressText() {
     m_gate.checkpoint();
     return m_text;
 }
 
-void HeadlessHost::setBarText(const QString& text) {
+void HeadlessHost::setProgressText(const QString& text) {
     m_gate.checkpoint();
     m_text = text;
 }
 
-void HeadlessHost::setBusyPointer(bool) { m_gate.checkpoint(); }
-
-int HeadlessHost::voiceIndex() {
-    m_gate.checkpoint();
-    return m_settings.voiceIndex;
-}
-
-int HeadlessHost::volume() {
-    m_gate.checkpoint();
-    return m_settings.volume;
-}
-
-int HeadlessHost::rate() {
-    m_gate.checkpoint();
-    return m_settings.rate;
-}
+void HeadlessHost::setBusy(bool) { m_gate.checkpoint(); }
 
 }  // namespace tonalith::cli

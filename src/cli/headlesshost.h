@@ -1,10 +1,11 @@
 #pragma once
-// The RunHost of one workbook converted without a window: a list of one item, the output
-// options of the command line, the chosen voice, rate and volume; the bar's captions are
-// kept, not shown. Every call first passes the stop gate.
+// The RunHost of one workbook converted without a window: a list of one workbook, the output
+// folder of the command line, the chosen voice, rate and volume; the progress texts are kept,
+// not shown. Every call first passes the stop gate.
 
 #include "cli/stopgate.h"
 #include "conversion/conversionrun.h"
+#include "conversion/runhost.h"
 
 namespace tonalith::cli {
 
@@ -22,19 +23,15 @@ public:
 
     bool isSaving() override;
     void setSaving(bool saving) override;
-    int itemCount() override;
-    QString itemText(int index) override;
-    bool option1() override;
-    bool option2() override;
-    QString folderText() override;
-    double barValue() override;
-    void setBarValue(double value) override;
-    QString barText() override;
-    void setBarText(const QString& text) override;
-    void setBusyPointer(bool busy) override;
-    int voiceIndex() override;
-    int volume() override;
-    int rate() override;
+    int workbookCount() override;
+    QString workbookPath(int number) override;
+    OutputChoice outputChoice() override;
+    SpeechSettings speechSettings() override;
+    double progressValue() override;
+    void setProgressValue(double value) override;
+    QString progressText() override;
+    void setProgressText(const QString& text) override;
+    void setBusy(bool busy) override;
 
 private:
     const QString m_path;

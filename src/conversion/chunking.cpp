@@ -1,4 +1,5 @@
 #include "conversion/chunking.h"
+#include "conversion/speechtext.h"
 
 #include "common/paths.h"
 #include "common/textfile.h"

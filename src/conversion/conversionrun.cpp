@@ -5,7 +5,10 @@
 #include "common/paths.h"
 #include "common/trap.h"
 #include "common/wait.h"
-#include "conversion/mp3.h"
+#include "conversion/encoder.h"
+#include "conversion/finalfile.h"
+#include "conversion/join.h"
+#include "conversion/runfolder.h"
 #include "common/shellwait.h"
 
 #include <QFileInfo>
@@ -14,13 +17,13 @@
 
 namespace tonalith {
 
-QString OutputPathFor(const QString& workbookPath, bool option1, bool option2, const QString& folderText) {
+QString OutputPathFor(const QString& workbookPath, const OutputChoice& output) {
     const QString baseName = StripExtension(FileNameOf(workbookPath));
     // FolderOf keeps its trailing "/", so this provisional path holds a doubled one.
     QString outputPath = ShortPathOf(FolderOf(workbookPath)) + QLatin1Char('/') + baseName + QStringLiteral(".mp3");
-    if (option1)
-        outputPath = CleanPath(folderText + QLatin1Char('/') + FileNameOf(outputPath));
-    else if (option2)
+    if (output.toFolder)
+        outputPath = CleanPath(output.folder + QLatin1Char('/') + FileNameOf(outputPath));
+    else if (output.besideWorkbook)
         outputPath = CleanPath(FolderOf(workbookPath) + QLatin1Char('/') + FileNameOf(outputPath));
     return outputPath;
 }
@@ -51,8 +54,8 @@ QString ChunkName(const char* stem, int number, const char* extension) {
 class HostBar final : public WaitBar {
 public:
     explicit HostBar(RunHost& host) : m_host(host) {}
-    void setText(const QString& text) override { m_host.setBarText(text); }
-    void setValue(double value) override { m_host.setBarValue(value); }
+    void setText(const QString& text) override { m_host.setProgressText(text); }
+    void setValue(double value) override { m_host.setProgressValue(value); }
 
 private:
     RunHost& m_host;
@@ -65,7 +68,7 @@ public:
 
     void run() {
         QString encoderProgram;
-        m_trap.at(108, [&] { m_host.setBusyPointer(true); });
+        m_trap.at(108, [&] { m_host.setBusy(true); });
         m_trap.at(110, [&] { encoderProgram = FindEncoder(); });
         m_trap.at(112, [&] {
             YieldEvents();
@@ -74,12 +77,12 @@ public:
                 m_folder->placeEncoder(encoderProgram);
         });
         int count = 0;
-        m_trap.at(114, [&] { count = m_host.itemCount(); });
+        m_trap.at(114, [&] { count = m_host.workbookCount(); });
         for (int i = 1; i <= count; ++i)
             workbook(i);
-        m_trap.at(232, [&] { m_host.setBusyPointer(false); });
-        m_trap.at(234, [&] { m_host.setBarValue(0); });
-        m_trap.at(236, [&] { m_host.setBarText(QStringLiteral("Progress Bar")); });
+        m_trap.at(232, [&] { m_host.setBusy(false); });
+        m_trap.at(234, [&] { m_host.setProgressValue(0); });
+        m_trap.at(236, [&] { m_host.setProgressText(QStringLiteral("Progress Bar")); });
         m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3)); });
         m_trap.at(244, [&] { m_folder.reset(); });
     }
@@ -87,7 +90,7 @@ public:
 private:
     QString file(const QString& name) const { return m_folder ? m_folder->file(name) : QString(); }
     void tick() { ++m_stepCount; }
-    void caption() { m_host.setBarText(ProgressCaption(m_fileIndex, m_host.itemCount(), m_stepCount)); }
+    void caption() { m_host.setProgressText(ProgressCaption(m_fileIndex, m_host.workbookCount(), m_stepCount)); }
 
     void workbook(int i) {
         QString workbookPath;
@@ -97,27 +100,27 @@ private:
             if (m_folder)
                 DeleteFileQuiet(file(QStringLiteral("output.wav")));
         });
-        m_trap.at(122, [&] { m_host.setBusyPointer(true); });
+        m_trap.at(122, [&] { m_host.setBusy(true); });
         m_trap.at(124, [&] {
-            const int items = m_host.itemCount();
+            const int items = m_host.workbookCount();
             if (items == 0)
                 throw Failure(QStringLiteral("Division by zero"), 11);
-            m_host.setBarValue(static_cast<double>(i) / items * 100.0);
+            m_host.setProgressValue(static_cast<double>(i) / items * 100.0);
         });
-        m_trap.at(126, [&] { m_host.setBarText(QStringLiteral("Processing: ") + FileNameOf(m_host.itemText(i))); });
+        m_trap.at(126, [&] { m_host.setProgressText(QStringLiteral("Processing: ") + FileNameOf(m_host.workbookPath(i))); });
         m_trap.at(128, [&] { YieldEvents(); });
         m_trap.at(130, [&] { tick(); });
         m_trap.at(132, [&] { caption(); });
-        m_trap.at(134, [&] { workbookPath = m_host.itemText(i); });
+        m_trap.at(134, [&] { workbookPath = m_host.workbookPath(i); });
         if (workbookPath.isEmpty())
             return;  // the item went away meanwhile: nothing to convert
-        m_trap.at(136, [&] { m_host.setBarText(QStringLiteral("Processing: ") + FileNameOf(workbookPath)); });
+        m_trap.at(136, [&] { m_host.setProgressText(QStringLiteral("Processing: ") + FileNameOf(workbookPath)); });
         m_trap.at(138, [&] { YieldEvents(); });
         bool read = false;
         m_trap.at(140, [&] {
             if (m_folder)
                 read = m_stages.extract(workbookPath, m_folder->path(),
-                                        [this](const QString& text) { m_host.setBarText(text); });
+                                        [this](const QString& text) { m_host.setProgressText(text); });
         });
         // A workbook that could not be read, wholly or in part, gets no MP3: a silent or partial
         // one would pass for a conversion and replace a good MP3 from an earlier run.
@@ -134,13 +137,13 @@ private:
         QString outputPath;
         int chunkCount = 0;
         m_trap.at(146, [&] {
-            outputPath = OutputPathFor(workbookPath, m_host.option1(), m_host.option2(), m_host.folderText());
+            outputPath = OutputPathFor(workbookPath, m_host.outputChoice());
         });
         m_trap.at(156, [&] { tick(); });
         m_trap.at(158, [&] { caption(); });
         m_trap.at(160, [&] { YieldEvents(); });
         m_trap.at(162, [&] {
-            const int rate = m_host.rate();
+            const int rate = m_host.speechSettings().rate;
             const QString input = file(QStringLiteral("output.txt"));
             chunkCount = m_stages.cut(input, rate);
         });
@@ -158,8 +161,7 @@ private:
             m_trap.at(168, [&] { caption(); });
             m_trap.at(170, [&] { DeleteFileQuiet(wav); });
             m_trap.at(172, [&] {
-                const VoiceChoice voice{m_host.voiceIndex(), m_host.volume(), m_host.rate()};
-                m_stages.speak(text, wav, voice);
+                m_stages.speak(text, wav, m_host.speechSettings());
             });
             if (!QFileInfo(wav).isFile()) {
                 // A hole in the speech: no MP3 rather than one with part of the text missing.
@@ -207,9 +209,9 @@ private:
         m_trap.at(216, [&] { joinCommand = JoinCommandLine(parts, outputPath); });
         m_trap.at(218, [&] { WriteTextFile(joinCommand, script); });
         m_trap.at(220, [&] {
-            const QString caption = m_host.barText();
-            const int startValue = RoundHalfEven(m_host.barValue());
-            const int items = m_host.itemCount();
+            const QString caption = m_host.progressText();
+            const int startValue = RoundHalfEven(m_host.progressValue());
+            const int items = m_host.workbookCount();
             HostBar bar(m_host);
             const RunStages& stages = m_stages;
             StartedChild join;
@@ -240,12 +242,13 @@ void RunConversion(RunHost& host, const RunStages& stages) {
     trap.at(102, [&] { host.setSaving(true); });
     enum class Stop { None, NoFolder, NoFiles } stop = Stop::None;
     trap.at(104, [&] {
-        if (host.itemCount() == 0)
+        if (host.workbookCount() == 0)
             stop = Stop::NoFiles;
     });
     if (stop == Stop::None)
         trap.at(106, [&] {
-            if (!IsFolder(host.folderText()) && !host.option2())
+            const OutputChoice output = host.outputChoice();
+            if (!IsFolder(output.folder) && !output.besideWorkbook)
                 stop = Stop::NoFolder;
         });
     if (stop == Stop::None)
@@ -255,6 +258,11 @@ void RunConversion(RunHost& host, const RunStages& stages) {
     else
         trap.at(248, [&] { tell(QStringLiteral("No files added.")); });
     trap.at(250, [&] { host.setSaving(false); });
+}
+
+void RunConversion(RunHost& host) {
+    const DefaultRunStages stages;
+    RunConversion(host, stages);
 }
 
 }  // namespace tonalith

@@ -1,4 +1,5 @@
 #include "conversion/extraction.h"
+#include "spreadsheet/sheetexport.h"
 
 #include "common/dialogs.h"
 #include "common/lifecycle.h"
@@ -16,29 +17,6 @@
 
 namespace tonalith {
 
-std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& workbookPath) { return OpenWorkbookFile(workbookPath); }
-
-void WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                    const std::function<void(std::string_view line)>& sendLine) {
-    SheetTextBuilder sheet;
-    try {
-        workbook.readSheet(index, sheet);
-    } catch (const SheetTooLarge&) {
-        const QString name = index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
-        throw WorkbookFailure(workbookPath, QStringLiteral("the sheet \"%1\" holds more cells than this program can read.").arg(name));
-    }
-    sheet.writeLines(sendLine);
-}
-
-void SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath, const QString& sheetTextPath) {
-    TextFileWriter writer(sheetTextPath);
-    WriteSheetText(workbook, index, workbookPath, [&](std::string_view line) {
-        writer.write(line);
-        writer.write("\n");
-    });
-    writer.close();
-}
-
 namespace {
 
 // Progress texts made on a worker, handed to the caller's thread in the order they were made.
@@ -48,15 +26,15 @@ public:
         std::lock_guard lock(m_mutex);
         m_texts.push_back(text);
     }
-    void drainTo(const std::function<void(const QString&)>& setBarText) {
+    void drainTo(const std::function<void(const QString&)>& setProgressText) {
         std::deque<QString> texts;
         {
             std::lock_guard lock(m_mutex);
             texts.swap(m_texts);
         }
         for (const QString& text : texts)
-            if (setBarText)
-                setBarText(text);
+            if (setProgressText)
+                setProgressText(text);
     }
 
 private:
@@ -64,14 +42,14 @@ private:
     std::deque<QString> m_texts;
 };
 
-bool extract(const QString& workbookPath, const QString& runFolder, const std::function<void(const QString&)>& setBarText) {
+bool extract(const QString& workbookPath, const QString& runFolder, const std::function<void(const QString&)>& setProgressText) {
     Trap trap(Literal::ReturnDocumentString);
     const QString fileName = FileNameOf(workbookPath);
     std::unique_ptr<WorkbookReader> workbook;
 
     trap.at(100, [&] { workbook = OpenWorkbook(workbookPath); });
     // 102 to 104: the engine asks no questions, and the workbook just opened is the reader itself.
-    trap.at(106, [&] { setBarText(QStringLiteral("Processing file ") + fileName); });
+    trap.at(106, [&] { setProgressText(QStringLiteral("Processing file ") + fileName); });
     // 108, 138: the bar's owner repaints it with every text it receives.
     QString sheetTextPath;
     trap.at(112, [&] { sheetTextPath = runFolder + QStringLiteral("/XlTmp.txt"); });
@@ -100,7 +78,7 @@ bool extract(const QString& workbookPath, const QString& runFolder, const std::f
             ++lineCount;  // 132
             if (lineCount % 100 == 0) {  // 134
                 trap.at(136, [&] {
-                    setBarText(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName));
+                    setProgressText(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName));
                 });
             }
         }
@@ -121,18 +99,18 @@ bool extract(const QString& workbookPath, const QString& runFolder, const std::f
 }  // namespace
 
 bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                          const std::function<void(const QString&)>& setBarText) {
+                          const std::function<void(const QString&)>& setProgressText) {
     if (!QCoreApplication::instance() || !OnMainThread()) {
         return extract(workbookPath, runFolder, [&](const QString& text) {
-            if (setBarText)
-                setBarText(text);
+            if (setProgressText)
+                setProgressText(text);
         });
     }
     ProgressQueue queue;
     bool read = false;
     RunAndWait([&] { read = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
-               [&] { queue.drainTo(setBarText); });
-    queue.drainTo(setBarText);
+               [&] { queue.drainTo(setProgressText); });
+    queue.drainTo(setProgressText);
     return read;
 }
 

@@ -2,7 +2,7 @@
 // decoder for the multi-byte characters, which are rare in spreadsheet text. Windows-1252 is
 // the single-byte code page whose characters are classified: those outside the kept set
 // (digits, ASCII letters, space . , ? ! ;) become one space each, the rest pass unchanged.
-#include "conversion/chunking.h"
+#include "conversion/speechtext.h"
 #include "common/utf8.h"
 
 #include <QChar>

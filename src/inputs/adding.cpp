@@ -1,6 +1,7 @@
 #include "adding.h"
 
-#include "addfolder.h"
+#include "inputs/filelisting.h"
+#include "inputs/folderwalk.h"
 
 #include "common/failure.h"
 #include "common/paths.h"

@@ -1,5 +1,5 @@
 // The file listing, the file tests and the folder browser of the folder operations.
-#include "addfolder.h"
+#include "inputs/filelisting.h"
 
 #include "folderentries.h"
 

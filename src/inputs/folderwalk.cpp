@@ -1,5 +1,6 @@
 // The folder walk: every folder below the listed ones, level by level.
-#include "addfolder.h"
+#include "inputs/filelisting.h"
+#include "inputs/folderwalk.h"
 
 #include "folderentries.h"
 

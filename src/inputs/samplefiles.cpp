@@ -1,6 +1,6 @@
 #include "samplefiles.h"
 
-#include "addfolder.h"
+#include "inputs/filelisting.h"
 
 #include "common/appinfo.h"
 #include "common/dialogs.h"

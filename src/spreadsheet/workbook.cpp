@@ -163,7 +163,7 @@ QString markupKind(std::string_view sample) {
 
 }  // namespace
 
-std::unique_ptr<WorkbookReader> OpenWorkbookFile(const QString& path) {
+std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path) {
     struct stat info {};
     if (::stat(NativePath(path).constData(), &info) != 0) {
         const int error = errno;

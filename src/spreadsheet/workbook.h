@@ -30,6 +30,6 @@ public:
 // Opens a workbook by its content (not only its name). Throws Failure whose description
 // names the file and the reason in plain words (unsupported kind, password protected,
 // damaged, not what its name says).
-std::unique_ptr<WorkbookReader> OpenWorkbookFile(const QString& path);
+std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path);
 
 }  // namespace tonalith

@@ -1,5 +1,7 @@
 #include "app/form1.h"
 #include "app/form1runhost.h"
+#include "conversion/conversionrun.h"
+#include "support/stageswith.h"
 #include "app/textprogressbar.h"
 #include "common/appinfo.h"
 #include "common/dialogs.h"
@@ -84,8 +86,9 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
 
     std::atomic<int> extractions{0};
     bool busyDuringRun = false;
-    RunStages stages = DefaultRunStages();
-    stages.extract = [&](const QString&, const QString&, const std::function<void(const QString&)>& setBarText) {
+    const DefaultRunStages program;
+    testkit::StagesWith stages(program);
+    stages.onExtract = [&](const QString&, const QString&, const std::function<void(const QString&)>& setBarText) {
         ++extractions;
         setBarText(QStringLiteral("Reading Sheet1"));
         // While the stage works, the window handles a click on Start, which does nothing.

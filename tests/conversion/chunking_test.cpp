@@ -1,6 +1,7 @@
 #include "common/paths.h"
 #include "common/trap.h"
 #include "conversion/chunking.h"
+#include "conversion/speechtext.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
 

@@ -2,7 +2,8 @@
 #include "common/paths.h"
 #include "common/trap.h"
 #include "conversion/conversionrun.h"
-#include "conversion/mp3.h"
+#include "conversion/join.h"
+#include "conversion/runfolder.h"
 #include "runkit.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
@@ -45,7 +46,7 @@ TEST(ConversionRun, OutputPaths) {
         {"/data/Book", false, true, "", "/data/Book.mp3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OutputPathFor(QString::fromUtf8(c.workbook), c.opt1, c.opt2, QString::fromUtf8(c.folder)),
+        EXPECT_EQ(OutputPathFor(QString::fromUtf8(c.workbook), OutputChoice{c.opt1, c.opt2, QString::fromUtf8(c.folder)}),
                   QString::fromUtf8(c.output))
             << c.workbook << " " << c.folder;
     EXPECT_EQ(ProgressCaption(1, 3, 7),
@@ -132,16 +133,16 @@ TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
     QStringList partNames;
     QList<QByteArray> partBytes;
     StandInCalls calls;
-    RunStages stages = StandInStages(&calls);
-    const auto join = stages.join;
-    stages.join = [&](const QStringList& parts, const QString& output) {
+    const StandInStages standIn(&calls);
+    StagesWith stages(standIn);
+    stages.onJoin = [&](const QStringList& parts, const QString& output) {
         script = QString::fromUtf8(ReadFile(FolderOf(parts[0]) + QStringLiteral("JoinMP3.bat")));
         for (const QString& part : parts) {
             partNames << FileNameOf(part);
             partBytes << ReadFile(part);
         }
         EXPECT_EQ(script, JoinCommandLine(parts, output) + QStringLiteral("\r\n"));
-        join(parts, output);
+        standIn.join(parts, output);
     };
 
     for (const QString& folderText : {out + QLatin1Char('/'), out}) {
@@ -181,10 +182,10 @@ TEST(ConversionRun, WorkbooksWithoutAnMp3AreListed) {
     WriteBytesFile("kept as it was", data + QStringLiteral("/Holey.mp3"));
 
     StandInCalls calls;
-    RunStages stages = StandInStages(&calls);
-    const auto speak = stages.speak;
-    stages.speak = [&](const QString& text, const QString& wav, const VoiceChoice& voice) {
-        speak(text, wav, voice);
+    const StandInStages standIn(&calls);
+    StagesWith stages(standIn);
+    stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
+        standIn.speak(text, wav, speech);
         if (FileNameOf(wav) == QStringLiteral("output002.wav"))
             QFile::remove(wav);  // the speech engine made nothing for this chunk
     };
@@ -252,7 +253,7 @@ TEST(ConversionRun, ChangesDuringARunTakeEffectFromTheNextWorkbook) {
     FakeHost host;
     host.items = {Workbook(data, QStringLiteral("First.xls")), Workbook(data, QStringLiteral("Second.xls"))};
     StandInCalls calls;
-    const RunStages stages = StandInStages(&calls);
+    const StandInStages stages(&calls);
     host.onText = [&](const QString& text) {
         // Start pressed again meanwhile: nothing happens, not even a message.
         RunConversion(host, stages);
@@ -290,10 +291,10 @@ TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8());
 
-    RunStages stages = StandInStages();
-    const auto extract = stages.extract;
-    stages.extract = [&](const QString& book, const QString& runFolder, const std::function<void(const QString&)>& bar) {
-        const bool read = extract(book, runFolder, bar);
+    const StandInStages standIn;
+    StagesWith stages(standIn);
+    stages.onExtract = [&](const QString& book, const QString& runFolder, const std::function<void(const QString&)>& bar) {
+        const bool read = standIn.extract(book, runFolder, bar);
         return read && FileNameOf(book) != QStringLiteral("Unreadable.xls");  // text, but with a failure
     };
     ScriptedDialogs dialogs;

@@ -45,14 +45,14 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
 
     QStringList partNames;
     QList<QByteArray> partBytes;
-    RunStages stages = DefaultRunStages();
-    const auto join = stages.join;
-    stages.join = [&](const QStringList& parts, const QString& output) {
+    const DefaultRunStages program;
+    StagesWith stages(program);
+    stages.onJoin = [&](const QStringList& parts, const QString& output) {
         for (const QString& part : parts) {
             partNames << FileNameOf(part);
             partBytes << ReadFile(part);
         }
-        join(parts, output);
+        program.join(parts, output);
     };
     RecordingRunner runner;
     ScriptedDialogs dialogs;

@@ -2,7 +2,10 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/process.h"
-#include "conversion/mp3.h"
+#include "conversion/encoder.h"
+#include "conversion/finalfile.h"
+#include "conversion/join.h"
+#include "conversion/runfolder.h"
 #include "runkit.h"
 #include "support/testenv.h"
 

@@ -4,7 +4,8 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "conversion/chunking.h"
-#include "conversion/mp3.h"
+#include "conversion/join.h"
+#include "conversion/runfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,13 @@
 
 namespace tonalith::testkit {
 
-QString FakeHost::itemText(int index) {
+QString FakeHost::workbookPath(int index) {
     if (index < 1 || index > items.size())
         throw Failure(QStringLiteral("Index out of bounds"), 35600);
     return items[index - 1];
 }
 
-void FakeHost::setBarText(const QString& t) {
+void FakeHost::setProgressText(const QString& t) {
     text = t;
     texts << t;
     if (onText)
@@ -51,32 +52,31 @@ QByteArray ToneWav(double seconds) {
 }
 
 
-RunStages StandInStages(StandInCalls* calls, double secondsPerChunk) {
-    RunStages stages;
-    stages.extract = [calls](const QString& workbook, const QString& runFolder,
-                             const std::function<void(const QString&)>&) {
-        if (calls)
-            ++calls->extract;
-        QFile in(workbook);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;  // no text: no output.txt
-        WriteBytesFile(in.readAll(), runFolder + QStringLiteral("/output.txt"));
-        return true;
-    };
-    stages.cut = [](const QString& input, int rate) { return CutTextFileFSO(input, rate); };
-    stages.speak = [calls, secondsPerChunk](const QString& text, const QString& wav, const VoiceChoice&) {
-        if (calls)
-            ++calls->speak;
-        if (!PathExists(text))
-            throw Failure(QStringLiteral("no chunk text"));
-        WriteBytesFile(ToneWav(secondsPerChunk), wav);
-    };
-    stages.join = [calls](const QStringList& parts, const QString& output) {
-        if (calls)
-            ++calls->join;
-        JoinParts(parts, output);
-    };
-    return stages;
+bool StandInStages::extract(const QString& workbook, const QString& runFolder,
+                            const std::function<void(const QString&)>&) const {
+    if (m_calls)
+        ++m_calls->extract;
+    QFile in(workbook);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;  // no text: no output.txt
+    WriteBytesFile(in.readAll(), runFolder + QStringLiteral("/output.txt"));
+    return true;
+}
+
+int StandInStages::cut(const QString& input, int rate) const { return CutTextFileFSO(input, rate); }
+
+void StandInStages::speak(const QString& text, const QString& wav, const SpeechSettings&) const {
+    if (m_calls)
+        ++m_calls->speak;
+    if (!PathExists(text))
+        throw Failure(QStringLiteral("no chunk text"));
+    WriteBytesFile(ToneWav(m_seconds), wav);
+}
+
+void StandInStages::join(const QStringList& parts, const QString& output) const {
+    if (m_calls)
+        ++m_calls->join;
+    JoinParts(parts, output);
 }
 
 RecordingRunner::RecordingRunner() : m_real(processRunner()) { installProcessRunner(this); }

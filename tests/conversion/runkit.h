@@ -5,7 +5,10 @@
 
 #include "common/process.h"
 #include "support/mpegframes.h"
+#include "support/stageswith.h"
 #include "conversion/conversionrun.h"
+#include "conversion/runhost.h"
+#include "conversion/runstages.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,19 +36,15 @@ public:
 
     bool isSaving() override { return saving; }
     void setSaving(bool s) override { saving = s; }
-    int itemCount() override { return static_cast<int>(items.size()); }
-    QString itemText(int index) override;
-    bool option1() override { return opt1; }
-    bool option2() override { return opt2; }
-    QString folderText() override { return folder; }
-    double barValue() override { return value; }
-    void setBarValue(double v) override { value = v; }
-    QString barText() override { return text; }
-    void setBarText(const QString& t) override;
-    void setBusyPointer(bool b) override { busy = b; }
-    int voiceIndex() override { return voice; }
-    int volume() override { return vol; }
-    int rate() override { return speed; }
+    int workbookCount() override { return static_cast<int>(items.size()); }
+    QString workbookPath(int number) override;
+    OutputChoice outputChoice() override { return OutputChoice{opt1, opt2, folder}; }
+    SpeechSettings speechSettings() override { return SpeechSettings{voice, vol, speed}; }
+    double progressValue() override { return value; }
+    void setProgressValue(double v) override { value = v; }
+    QString progressText() override { return text; }
+    void setProgressText(const QString& t) override;
+    void setBusy(bool b) override { busy = b; }
 };
 
 // 22,050 Hz, 16-bit, mono PCM: a tone of the given length.
@@ -59,7 +58,20 @@ struct StandInCalls {
 
 // Stand-in stages: the workbook file's bytes become the gathered text, the real chunking cuts
 // it, each chunk is "spoken" as a tone of `secondsPerChunk`, the real join joins.
-RunStages StandInStages(StandInCalls* calls = nullptr, double secondsPerChunk = 0.3);
+class StandInStages final : public RunStages {
+public:
+    explicit StandInStages(StandInCalls* calls = nullptr, double secondsPerChunk = 0.3)
+        : m_calls(calls), m_seconds(secondsPerChunk) {}
+    bool extract(const QString& workbookPath, const QString& runFolder,
+                 const std::function<void(const QString&)>& setProgressText) const override;
+    int cut(const QString& inputPath, int rate) const override;
+    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override;
+    void join(const QStringList& parts, const QString& outputPath) const override;
+
+private:
+    StandInCalls* const m_calls;
+    const double m_seconds;
+};
 
 // Passes every start on to the real runner and records what was started.
 class RecordingRunner final : public ProcessRunner {

@@ -2,7 +2,7 @@
 // uses them: several runs at once, each on a thread of its own.
 #include "common/appinfo.h"
 #include "common/paths.h"
-#include "conversion/mp3.h"
+#include "conversion/runfolder.h"
 #include "common/shellwait.h"
 
 #include <QDir>

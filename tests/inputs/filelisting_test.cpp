@@ -1,4 +1,4 @@
-#include "inputs/addfolder.h"
+#include "inputs/filelisting.h"
 #include "inputs/adding.h"
 #include "common/failure.h"
 #include "support/filetree.h"

@@ -1,4 +1,5 @@
-#include "inputs/addfolder.h"
+#include "inputs/filelisting.h"
+#include "inputs/folderwalk.h"
 #include "inputs/adding.h"
 #include "support/filetree.h"
 #include "support/scripteddialogs.h"

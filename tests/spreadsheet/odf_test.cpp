@@ -92,7 +92,7 @@ TEST(OdfWorkbook, SheetsInOrderHiddenOnesIncluded) {
     const std::string tables = table("Visible", rowOf(cell(p("1")))) + table("Secret", rowOf(cell(p("2"))), "ta2") +
                                table("Last", rowOf(cell(p("3"))));
     const QString path = testkit::WriteOds(testkit::MakeTempFolder() + QStringLiteral("/sheets.ots"), tables, styles);
-    auto workbook = OpenWorkbookFile(path);
+    auto workbook = OpenWorkbook(path);
     ASSERT_EQ(workbook->sheets().size(), 3u);
     EXPECT_EQ(testkit::SheetNames(path), (std::vector<std::string>{"Visible", "Secret", "Last"}));
     EXPECT_TRUE(workbook->sheets()[1].hidden);
@@ -116,7 +116,7 @@ TEST(OdfWorkbook, EncryptedPackageIsPasswordProtected) {
     parts[2].second = "\x13\x87 not xml at all";
     const QString path = testkit::WriteZip(testkit::MakeTempFolder() + QStringLiteral("/locked.ods"), parts);
     try {
-        OpenWorkbookFile(path);
+        OpenWorkbook(path);
         ADD_FAILURE();
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.description(), path + QStringLiteral(" cannot be read: it is password-protected."));

@@ -123,7 +123,7 @@ TEST(OoxmlWorkbook, SheetsComeInWorkbookOrderThroughTheirRelationships) {
             name = "xl/worksheets/sheet 2.xml";
     }
     const QString path = testkit::WriteZip(testkit::MakeTempFolder() + QStringLiteral("/order.xlsm"), parts);
-    auto workbook = OpenWorkbookFile(path);
+    auto workbook = OpenWorkbook(path);
     ASSERT_EQ(workbook->sheets().size(), 3u);
     EXPECT_EQ(testkit::SheetNames(path), (std::vector<std::string>{"First", "Second", "Third"}));
     EXPECT_FALSE(workbook->sheets()[0].hidden);
@@ -166,7 +166,7 @@ TEST(OoxmlWorkbook, DocumentTypeDeclarationsAreRefused) {
                     "<sst><si><t>&b;</t></si></sst>";
     const QString path = testkit::WriteZip(testkit::MakeTempFolder() + QStringLiteral("/dtd.xlsx"), parts);
     try {
-        OpenWorkbookFile(path);
+        OpenWorkbook(path);
         ADD_FAILURE();
     } catch (const Failure& failure) {
         EXPECT_TRUE(failure.description().contains(QStringLiteral("document type declaration")));

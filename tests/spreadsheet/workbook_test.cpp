@@ -82,7 +82,7 @@ TEST(WorkbookFile, FilesThatCannotBeReadSayWhy) {
         const QString path = testkit::MakeTempFolder() + QLatin1Char('/') + QLatin1String(c.name);
         c.make(path);
         try {
-            auto workbook = OpenWorkbookFile(path);
+            auto workbook = OpenWorkbook(path);
             for (size_t i = 0; i < workbook->sheets().size(); ++i)
                 testkit::SheetLines(path, i);
             ADD_FAILURE() << c.name << " was read";
@@ -113,7 +113,7 @@ TEST(WorkbookFile, LegacyCompoundFilesGoToTheLegacyReader) {
     const QString path = testkit::WriteCompoundFile(testkit::MakeTempFolder() + QStringLiteral("/old.xls"),
                                                     {{"Workbook", std::string(16, '\0')}});
     try {
-        auto workbook = OpenWorkbookFile(path);
+        auto workbook = OpenWorkbook(path);
         for (size_t i = 0; i < workbook->sheets().size(); ++i)
             testkit::SheetLines(path, i);
     } catch (const Failure& failure) {

@@ -1,4 +1,5 @@
 #include "workbookfiles.h"
+#include "spreadsheet/sheetexport.h"
 
 #include "conversion/extraction.h"
 
@@ -155,7 +156,7 @@ QString WriteCompoundFile(const QString& path, const Parts& streams) {
 }
 
 std::vector<std::string> SheetLines(const QString& path, size_t index) {
-    auto workbook = OpenWorkbookFile(path);
+    auto workbook = OpenWorkbook(path);
     std::vector<std::string> lines;
     WriteSheetText(*workbook, index, path, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
@@ -163,7 +164,7 @@ std::vector<std::string> SheetLines(const QString& path, size_t index) {
 
 std::vector<std::string> SheetNames(const QString& path) {
     std::vector<std::string> names;
-    const auto workbook = OpenWorkbookFile(path);
+    const auto workbook = OpenWorkbook(path);
     for (const SheetInfo& sheet : workbook->sheets())
         names.push_back(sheet.name);
     return names;

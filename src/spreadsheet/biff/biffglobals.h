@@ -32,7 +32,5 @@ struct Globals {
 // the stream's name suggests, used when the first record does not say. Throws FormatError.
 void ReadGlobals(std::string_view stream, int version, Globals& globals);
 
-// Feeds every cell of the sheet into `out`. Throws FormatError.
-void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, SheetTextBuilder& out);
 
 }  // namespace tonalith::biff

@@ -1,7 +1,7 @@
 // The cell records of one worksheet, turned into the text each cell displays.
 
 #include "spreadsheet/biff/biffcompound.h"
-#include "spreadsheet/biff/biffglobals.h"
+#include "spreadsheet/biff/biffsheet.h"
 #include "spreadsheet/numberformat/numberformat.h"
 
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "spreadsheet/biff/biffcompound.h"
 #include "spreadsheet/biff/biffglobals.h"
+#include "spreadsheet/biff/biffsheet.h"
 
 #include <QFile>
 

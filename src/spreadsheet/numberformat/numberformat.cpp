@@ -2,41 +2,21 @@
 // and the per-thread cache of parsed codes.
 
 #include "spreadsheet/numberformat/numberformat.h"
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/date.h"
+#include "spreadsheet/numberformat/decimal.h"
+#include "spreadsheet/numberformat/formatcode.h"
+#include "spreadsheet/numberformat/fraction.h"
+#include "spreadsheet/numberformat/numberrender.h"
+#include "spreadsheet/numberformat/sections.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <charconv>
 #include <memory>
 #include <unordered_map>
 
 namespace tonalith::numfmt {
-
-namespace detail {
-
-const Format& cachedFormat(std::string_view code)
-{
-    // Workbooks use a handful of distinct codes for millions of cells, often
-    // the same code many times in a row. The cap keeps a file with endless
-    // distinct codes from growing memory; entries live until the next clear,
-    // which happens only here, so a returned reference stays valid for the
-    // rest of the caller's call.
-    constexpr size_t kMaxEntries = 512;
-    thread_local std::unordered_map<std::string, std::unique_ptr<const Format>> cache;
-    thread_local std::string lastCode;
-    thread_local const Format* last = nullptr;
-    if (last && code == lastCode)
-        return *last;
-    lastCode.assign(code);
-    auto it = cache.find(lastCode);
-    if (it == cache.end()) {
-        if (cache.size() >= kMaxEntries)
-            cache.clear();
-        it = cache.emplace(lastCode, std::make_unique<const Format>(parseFormat(code))).first;
-    }
-    last = it->second.get();
-    return *last;
-}
-
-} // namespace detail
 
 namespace {
 
@@ -201,6 +181,66 @@ std::string undefinedIdCode(int id)
     if ((id >= 27 && id <= 31) || (id >= 50 && id <= 58))
         return builtinCode(14);
     return builtinCode(id);
+}
+
+namespace {
+
+std::string scientificGeneral(const detail::Decimal& d)
+{
+    // Six significant digits, fewer when a three-digit exponent needs the room.
+    for (int sig = 6; sig >= 1; --sig) {
+        detail::Decimal r = d;
+        detail::roundDecimals(r, sig - r.exp);
+        const int e = r.exp - 1;
+        char ebuf[16];
+        std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
+        std::string m(1, r.digits[0]);
+        if (r.digits.size() > 1)
+            m += "." + r.digits.substr(1);
+        if (m.size() + std::string_view(ebuf).size() <= 11 || sig == 1)
+            return m + ebuf;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string formatGeneral(double value)
+{
+    if (std::isnan(value) || std::isinf(value))
+        return "#NUM!";
+    if (value == 0)
+        return "0";
+    const std::string sign = value < 0 ? "-" : "";
+    const detail::Decimal d = detail::toDecimal(std::fabs(value));
+    if (d.exp >= 1) {
+        // Up to 11 integer digits fit; the rest of the 11 characters go to decimals.
+        if (d.exp <= 11) {
+            detail::Decimal r = d;
+            detail::roundDecimals(r, std::max(0, 10 - d.exp));
+            if (r.exp <= 11) {
+                std::string s = detail::integerDigits(r);
+                const long frac = static_cast<long>(r.digits.size()) - r.exp;
+                if (frac > 0)
+                    s += "." + detail::fractionDigits(r, static_cast<int>(frac));
+                return sign + s;
+            }
+        }
+        return sign + scientificGeneral(d);
+    }
+    // Below one: "0." leaves nine decimals. Keep the decimal form while it
+    // shows as many significant digits as the scientific form would.
+    detail::Decimal six = d;
+    detail::roundDecimals(six, 6 - six.exp);
+    detail::Decimal r = d;
+    detail::roundDecimals(r, 9);
+    if (!r.zero() && r.exp <= 0 && 9 + r.exp >= static_cast<int>(six.digits.size())) {
+        const int frac = static_cast<int>(r.digits.size()) - r.exp;
+        return sign + "0." + detail::fractionDigits(r, frac);
+    }
+    if (!r.zero() && r.exp == 1) // rounded up to 1
+        return sign + "1";
+    return sign + scientificGeneral(d);
 }
 
 } // namespace tonalith::numfmt

@@ -1,6 +1,6 @@
 // The workbook-wide parts a sheet needs: shared strings and the number formats of the cell
 // styles.
-#include "spreadsheet/ooxml/ooxmlinternal.h"
+#include "spreadsheet/ooxml/ooxmlshared.h"
 
 #include "spreadsheet/ooxml/ooxmltext.h"
 #include "spreadsheet/workbookfailure.h"

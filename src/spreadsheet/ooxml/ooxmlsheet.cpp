@@ -1,6 +1,6 @@
 // One worksheet part, streamed: each cell's displayed text goes to the builder as soon as its
 // element ends, so a sheet never sits in memory as XML or as a tree.
-#include "spreadsheet/ooxml/ooxmlinternal.h"
+#include "spreadsheet/ooxml/ooxmlsheet.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"

@@ -1,6 +1,6 @@
 #include "spreadsheet/ooxml/ooxmlworkbook.h"
 
-#include "spreadsheet/ooxml/ooxmlinternal.h"
+#include "spreadsheet/ooxml/ooxmlsheet.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"

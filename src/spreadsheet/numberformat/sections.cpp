@@ -1,7 +1,7 @@
 // Second pass over a parsed section: decides what kind of section it is and
 // settles the meaning of tokens that depend on their neighbours.
 
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/sections.h"
 
 #include <algorithm>
 

@@ -1,10 +1,8 @@
 #pragma once
 // Folder operations shared by the ways of adding files, the sample files and the output
-// folder button: the folder browser, the folder walk, the file listing and the file tests.
-// Folder lists hold paths that end with one "/".
+// folder button: the folder browser, the file listing and the file tests.
 //
-// The walk and the listing touch no widget: the window runs them on a worker thread. Their
-// yields to the event loop only act when they are called on the window's thread.
+// The listing touches no widget: the window runs it on a worker thread.
 
 #include <QString>
 #include <QStringList>
@@ -29,13 +27,6 @@ int AttributesOf(const QString& path);
 
 // The folder the user chose (no trailing "/" except for "/"), or empty when cancelled.
 QString BrowseForFolder(const QString& prompt, const QString& startFolder);
-
-// Appends every folder below the listed ones, level by level: first every folder one level
-// down (parents in list order, each parent's subfolders in name order), then two levels down,
-// and so on. Folders whose path has 260 or more characters are not entered, which also ends
-// any cycle of folder links; subfolders with odd names are skipped; a folder that cannot be
-// listed (access denied or gone) is removed from the list without a message.
-void GetSubDirectories2016(QStringList& folders, bool recurse = true);
 
 // The names of the openable files in folder that match pattern ("*" any run, "?" one
 // character, letter case ignored, "*.*" every name), hidden files included, in name order.

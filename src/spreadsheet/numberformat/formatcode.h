@@ -1,6 +1,7 @@
 #pragma once
 
-// Parsed form of a number-format code, shared by the renderer's source files.
+// Parsed form of a number-format code: its tokens and sections, shared by the renderer's
+// source files.
 
 #include <string>
 #include <string_view>
@@ -65,39 +66,5 @@ struct Format {
 // The reference is valid until the next call on the same thread.
 const Format& cachedFormat(std::string_view code);
 Format parseFormat(std::string_view code);
-
-// Second pass over a parsed section (numberformat_sections.cpp).
-Kind classify(const Section& s);
-void prepareDate(Section& s);
-void prepareNumber(Section& s);
-
-// Decimal digits of a double with Excel's 15 significant digits:
-// value = 0.d1d2d3... x 10^exp. No leading or trailing zeros in digits; empty
-// digits means zero.
-struct Decimal {
-    std::string digits;
-    int exp = 0;
-    bool zero() const { return digits.empty(); }
-};
-Decimal toDecimal(double absValue);
-// Rounds half away from zero so that at most `decimals` digits follow the point.
-void roundDecimals(Decimal& d, int decimals);
-std::string integerDigits(const Decimal& d); // "" when below one
-std::string fractionDigits(const Decimal& d, int n);
-
-std::string renderNumber(const Section& s, double absValue);
-std::string renderScientific(const Section& s, double absValue);
-std::string renderFraction(const Section& s, double absValue);
-std::string renderDate(const Section& s, double value, bool date1904);
-
-// Integer-part placeholders filled right to left, excess digits before the
-// first one; used by the number and fraction renderers.
-struct IntegerCells {
-    std::string digits;      // value digits, "" for zero
-    std::vector<char> ph;    // placeholder chars, left to right
-    bool thousands = false;
-    // Text for placeholder k (0-based from the left).
-    std::string cell(int k) const;
-};
 
 } // namespace tonalith::numfmt::detail

@@ -1,11 +1,14 @@
 // Turns a format code into sections of tokens. Parsing is done once per code
 // (see cachedFormat); rendering only walks the tokens.
 
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/formatcode.h"
+#include "spreadsheet/numberformat/sections.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace tonalith::numfmt::detail {
 namespace {
@@ -301,6 +304,30 @@ Format parseFormat(std::string_view code)
             f.numberSections.push_back(i);
     }
     return f;
+}
+
+const Format& cachedFormat(std::string_view code)
+{
+    // Workbooks use a handful of distinct codes for millions of cells, often
+    // the same code many times in a row. The cap keeps a file with endless
+    // distinct codes from growing memory; entries live until the next clear,
+    // which happens only here, so a returned reference stays valid for the
+    // rest of the caller's call.
+    constexpr size_t kMaxEntries = 512;
+    thread_local std::unordered_map<std::string, std::unique_ptr<const Format>> cache;
+    thread_local std::string lastCode;
+    thread_local const Format* last = nullptr;
+    if (last && code == lastCode)
+        return *last;
+    lastCode.assign(code);
+    auto it = cache.find(lastCode);
+    if (it == cache.end()) {
+        if (cache.size() >= kMaxEntries)
+            cache.clear();
+        it = cache.emplace(lastCode, std::make_unique<const Format>(parseFormat(code))).first;
+    }
+    last = it->second.get();
+    return *last;
 }
 
 } // namespace tonalith::numfmt::detail

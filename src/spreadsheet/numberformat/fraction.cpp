@@ -1,6 +1,8 @@
 // Fraction sections such as "# ?/?", "# ??/??", "?/8", "# ??/100".
 
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/fraction.h"
+#include "spreadsheet/numberformat/decimal.h"
+#include "spreadsheet/numberformat/numberrender.h"
 
 #include <cmath>
 

@@ -6,7 +6,8 @@
 // 1904 system: serial 0 is 1904-01-01. Both end at 9999-12-31.
 
 #include "spreadsheet/numberformat/numberformat.h"
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/date.h"
+#include "spreadsheet/numberformat/decimal.h"
 
 #include <cmath>
 

@@ -1,20 +1,18 @@
-// Decimal digit strings and the General format.
+// Decimal digit strings.
 //
 // Excel keeps 15 significant digits of a double for display and rounds half
 // away from zero on those digits, so 1.005 shows as 1.01 with two decimals
 // although the double is slightly below 1.005. We do the same by working on
 // the 15-digit decimal string instead of on the binary value.
 
-#include "spreadsheet/numberformat/numberformat.h"
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/decimal.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace tonalith::numfmt {
-namespace detail {
+namespace tonalith::numfmt::detail {
 
 Decimal toDecimal(double absValue)
 {
@@ -85,66 +83,4 @@ std::string fractionDigits(const Decimal& d, int n)
     return s;
 }
 
-} // namespace detail
-
-namespace {
-
-std::string scientificGeneral(const detail::Decimal& d)
-{
-    // Six significant digits, fewer when a three-digit exponent needs the room.
-    for (int sig = 6; sig >= 1; --sig) {
-        detail::Decimal r = d;
-        detail::roundDecimals(r, sig - r.exp);
-        const int e = r.exp - 1;
-        char ebuf[16];
-        std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
-        std::string m(1, r.digits[0]);
-        if (r.digits.size() > 1)
-            m += "." + r.digits.substr(1);
-        if (m.size() + std::string_view(ebuf).size() <= 11 || sig == 1)
-            return m + ebuf;
-    }
-    return {};
-}
-
-} // namespace
-
-std::string formatGeneral(double value)
-{
-    if (std::isnan(value) || std::isinf(value))
-        return "#NUM!";
-    if (value == 0)
-        return "0";
-    const std::string sign = value < 0 ? "-" : "";
-    const detail::Decimal d = detail::toDecimal(std::fabs(value));
-    if (d.exp >= 1) {
-        // Up to 11 integer digits fit; the rest of the 11 characters go to decimals.
-        if (d.exp <= 11) {
-            detail::Decimal r = d;
-            detail::roundDecimals(r, std::max(0, 10 - d.exp));
-            if (r.exp <= 11) {
-                std::string s = detail::integerDigits(r);
-                const long frac = static_cast<long>(r.digits.size()) - r.exp;
-                if (frac > 0)
-                    s += "." + detail::fractionDigits(r, static_cast<int>(frac));
-                return sign + s;
-            }
-        }
-        return sign + scientificGeneral(d);
-    }
-    // Below one: "0." leaves nine decimals. Keep the decimal form while it
-    // shows as many significant digits as the scientific form would.
-    detail::Decimal six = d;
-    detail::roundDecimals(six, 6 - six.exp);
-    detail::Decimal r = d;
-    detail::roundDecimals(r, 9);
-    if (!r.zero() && r.exp <= 0 && 9 + r.exp >= static_cast<int>(six.digits.size())) {
-        const int frac = static_cast<int>(r.digits.size()) - r.exp;
-        return sign + "0." + detail::fractionDigits(r, frac);
-    }
-    if (!r.zero() && r.exp == 1) // rounded up to 1
-        return sign + "1";
-    return sign + scientificGeneral(d);
-}
-
-} // namespace tonalith::numfmt
+} // namespace tonalith::numfmt::detail

@@ -2,7 +2,8 @@
 // point, thousands separators, scaling commas, percent and literals between
 // placeholders.
 
-#include "spreadsheet/numberformat/numberformat_internal.h"
+#include "spreadsheet/numberformat/numberrender.h"
+#include "spreadsheet/numberformat/decimal.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared between the OOXML workbook and sheet readers.
+// The parts every sheet of an OOXML workbook shares: its strings and its cell formats.
 
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/package.h"
@@ -25,20 +25,9 @@ private:
     std::vector<uint64_t> m_starts;
 };
 
-// What a sheet needs from the rest of the workbook.
-struct WorkbookContext {
-    SharedStrings strings;
-    std::vector<CellFormat> formats;  // by cell style index (cellXfs)
-    bool date1904 = false;
-};
-
 // Reads the shared strings part into strings.
 void ReadSharedStrings(Package& package, const std::string& part, SharedStrings& strings);
 // The number format of each cell style (cellXfs) of the styles part.
 std::vector<CellFormat> ReadCellFormats(Package& package, const std::string& part);
-
-// Streams one worksheet part into the builder, merged areas applied.
-void ReadWorksheet(Package& package, const std::string& partName, const WorkbookContext& context,
-                   SheetTextBuilder& out);
 
 }  // namespace tonalith::ooxml

@@ -1,0 +1,33 @@
+#pragma once
+// The run's private working folder in TEMP: it holds the encoder and every intermediate file.
+
+#include <QString>
+
+namespace tonalith {
+
+// A private folder in TEMP (tonalith-XXXXXX, mode 0700) for one run. It and everything in it
+// are removed when the object ends, and also when the program ends at once meanwhile.
+class RunFolder {
+public:
+    // Throws Failure when the folder cannot be made.
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const QString& path() const { return m_path; }
+    // path + "/" + name
+    QString file(const QString& name) const;
+    // Where the run's encoder lives: the file "lame" in the folder.
+    QString encoder() const { return file(QStringLiteral("lame")); }
+    // Links the program (a copy where links are refused) into the folder as "lame".
+    void placeEncoder(const QString& program);
+    // Removes the folder with everything in it; nothing happens the second time.
+    void remove();
+
+private:
+    QString m_path;
+    int m_cleanupTicket = 0;
+};
+
+}  // namespace tonalith

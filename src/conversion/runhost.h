@@ -1,0 +1,45 @@
+#pragma once
+// What the conversion run reads from and shows on whatever drives it: the window, the
+// command-line tool or a test. Called on the thread that runs the run; the run asks afresh for
+// each workbook (the speech settings for each chunk), so changes made meanwhile take effect
+// from the next workbook on.
+
+#include "voice/speak.h"
+
+#include <QString>
+
+namespace tonalith {
+
+// Where the MP3s go. With neither choice set, a workbook's MP3 stays beside the workbook.
+struct OutputChoice {
+    bool toFolder = false;       // into `folder`
+    bool besideWorkbook = true;  // next to each workbook
+    QString folder;
+};
+
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // The busy flag that keeps a second run out.
+    virtual bool isSaving() = 0;
+    virtual void setSaving(bool saving) = 0;
+
+    virtual int workbookCount() = 0;
+    // The full path of workbook `number` (from 1). Throws Failure when there is no such workbook.
+    virtual QString workbookPath(int number) = 0;
+
+    virtual OutputChoice outputChoice() = 0;
+    virtual SpeechSettings speechSettings() = 0;
+
+    // The progress shown while the run works: a text and a value (values above 100 are taken).
+    virtual double progressValue() = 0;
+    virtual void setProgressValue(double value) = 0;
+    virtual QString progressText() = 0;
+    virtual void setProgressText(const QString& text) = 0;
+
+    // Shows that work is in progress (the window's busy pointer).
+    virtual void setBusy(bool busy) = 0;
+};
+
+}  // namespace tonalith

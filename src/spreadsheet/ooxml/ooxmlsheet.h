@@ -1,0 +1,24 @@
+#pragma once
+// One worksheet part of an OOXML workbook, read into the sheet text.
+
+#include "spreadsheet/ooxml/ooxmlshared.h"
+#include "spreadsheet/package.h"
+#include "spreadsheet/sheettext.h"
+
+#include <string>
+#include <vector>
+
+namespace tonalith::ooxml {
+
+// What a sheet needs from the rest of the workbook.
+struct WorkbookContext {
+    SharedStrings strings;
+    std::vector<CellFormat> formats;  // by cell style index (cellXfs)
+    bool date1904 = false;
+};
+
+// Streams one worksheet part into the builder, merged areas applied.
+void ReadWorksheet(Package& package, const std::string& partName, const WorkbookContext& context,
+                   SheetTextBuilder& out);
+
+}  // namespace tonalith::ooxml

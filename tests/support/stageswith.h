@@ -1,0 +1,35 @@
+#pragma once
+// Run stages for tests that change one stage of another set and keep the rest.
+
+#include "conversion/runstages.h"
+
+#include <functional>
+
+namespace tonalith::testkit {
+
+// Stages that pass every call on to `base`, except those given a function of their own.
+class StagesWith final : public RunStages {
+public:
+    explicit StagesWith(const RunStages& base) : m_base(base) {}
+    std::function<bool(const QString&, const QString&, const std::function<void(const QString&)>&)> onExtract;
+    std::function<void(const QString&, const QString&, const SpeechSettings&)> onSpeak;
+    std::function<void(const QStringList&, const QString&)> onJoin;
+
+    bool extract(const QString& workbookPath, const QString& runFolder,
+                 const std::function<void(const QString&)>& setProgressText) const override {
+        return onExtract ? onExtract(workbookPath, runFolder, setProgressText)
+                         : m_base.extract(workbookPath, runFolder, setProgressText);
+    }
+    int cut(const QString& inputPath, int rate) const override { return m_base.cut(inputPath, rate); }
+    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override {
+        onSpeak ? onSpeak(textPath, wavPath, speech) : m_base.speak(textPath, wavPath, speech);
+    }
+    void join(const QStringList& parts, const QString& outputPath) const override {
+        onJoin ? onJoin(parts, outputPath) : m_base.join(parts, outputPath);
+    }
+
+private:
+    const RunStages& m_base;
+};
+
+}  // namespace tonalith::testkit
