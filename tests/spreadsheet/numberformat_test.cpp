@@ -1,4 +1,4 @@
-// Number-format renderer: the shared vector files first, then a table of the
+// Number-format renderer: the vector files in tests/data first, then a table of the
 // cases spreadsheet users meet most.
 
 #include "spreadsheet/numberformat/numberformat.h"
@@ -22,7 +22,7 @@ using namespace tonalith::numfmt;
 
 QByteArray readVectorFile(const char* name)
 {
-    QFile f(QStringLiteral(TONALITH_SHARED_DIR "/number-formats/") + QString::fromLatin1(name));
+    QFile f(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/number-formats/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "cannot read vector file " << name;
     return f.readAll();
