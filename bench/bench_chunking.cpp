@@ -24,9 +24,25 @@ namespace {
 
 std::string GenerateText(size_t bytes) {
     const char* const cells[] = {
-        "Invoice", "Total", "1,234.50", "2021-08-31", "Caf\xc3\xa9 M\xc3\xbcller", "\xe2\x82\xac 99", "TRUE",
-        "#N/A", "Q3 (est.)", "A&B &#xa0;Ltd", "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1", "\xe6\x9d\xb1\xe4\xba\xac",
-        "42", "-7.5%", "Smith, John", "\"quoted\"", "North-East", "0.000125", "Lorem ipsum dolor sit amet",
+        "Invoice",
+        "Total",
+        "1,234.50",
+        "2021-08-31",
+        "Caf\xc3\xa9 M\xc3\xbcller",
+        "\xe2\x82\xac 99",
+        "TRUE",
+        "#N/A",
+        "Q3 (est.)",
+        "A&B &#xa0;Ltd",
+        "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1",
+        "\xe6\x9d\xb1\xe4\xba\xac",
+        "42",
+        "-7.5%",
+        "Smith, John",
+        "\"quoted\"",
+        "North-East",
+        "0.000125",
+        "Lorem ipsum dolor sit amet",
     };
     constexpr size_t cellCount = sizeof(cells) / sizeof(cells[0]);
     std::mt19937 random(20210831);

@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
     // The same audio on both sides: the MP3 files should be (nearly) the same size.
     qint64 runBytes = 0, bareBytes = 0;
     for (int i = 0; i < count; ++i) {
-        runBytes += QFileInfo(FolderOf(workbooks[i]) + StripExtension(FileNameOf(workbooks[i])) + QStringLiteral(".mp3")).size();
+        runBytes +=
+            QFileInfo(FolderOf(workbooks[i]) + StripExtension(FileNameOf(workbooks[i])) + QStringLiteral(".mp3"))
+                .size();
         bareBytes += QFileInfo(texts[i] + QStringLiteral(".mp3")).size();
     }
     bestPlain = bare(false);
@@ -182,7 +184,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no MP3 for %s\n", qUtf8Printable(workbook));
 
     const double ratio = bestRun / bestBare;
-    std::printf("MP3 bytes: run %lld, bare tools %lld\n", static_cast<long long>(runBytes), static_cast<long long>(bareBytes));
+    std::printf("MP3 bytes: run %lld, bare tools %lld\n", static_cast<long long>(runBytes),
+                static_cast<long long>(bareBytes));
     std::printf("%d workbooks of %d rows\n", count, rows);
     std::printf("bare tools, rows as clauses (espeak-ng -l -w, lame -h): %6.2f s\n", bestBare);
     std::printf("bare tools, plain (espeak-ng -w, lame -h):             %6.2f s\n", bestPlain);

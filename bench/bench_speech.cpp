@@ -31,9 +31,9 @@ namespace {
 // Rows as a spreadsheet gives them after cleaning: words and numbers separated by spaces, one
 // row per line, each row a sentence.
 QByteArray MakeChunk(qsizetype bytes) {
-    static const char* const words[] = {"north", "south", "east", "west", "total", "sales", "revenue", "cost",
-                                        "margin", "region", "product", "january", "february", "march", "units",
-                                        "price", "quarter", "budget", "forecast", "actual"};
+    static const char* const words[] = {"north", "south",  "east",    "west",    "total",    "sales",    "revenue",
+                                        "cost",  "margin", "region",  "product", "january",  "february", "march",
+                                        "units", "price",  "quarter", "budget",  "forecast", "actual"};
     std::mt19937 random(7);
     QByteArray text;
     while (text.size() < bytes) {
@@ -143,16 +143,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "speaking failed\n");
             return 1;
         }
-        std::printf("round %d: SaveToWAV %.2f s (cpu %.2f s), espeak-ng -w %.2f s (cpu %.2f s)\n", round, t.wall,
-                    t.cpu, e.wall, e.cpu);
+        std::printf("round %d: SaveToWAV %.2f s (cpu %.2f s), espeak-ng -w %.2f s (cpu %.2f s)\n", round, t.wall, t.cpu,
+                    e.wall, e.cpu);
         std::fflush(stdout);
         best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
         bestEspeak = {std::min(bestEspeak.wall, e.wall), std::min(bestEspeak.cpu, e.cpu)};
     }
-    std::printf("100 KB chunk, best of %d: SaveToWAV %.2f s, cpu %.2f s (%lld bytes of WAV); espeak-ng -w %.2f s, "
-                "cpu %.2f s (%lld bytes)\n",
-                rounds, best.wall, best.cpu, static_cast<long long>(QFileInfo(ours).size()), bestEspeak.wall,
-                bestEspeak.cpu, static_cast<long long>(QFileInfo(theirs).size()));
+    std::printf(
+        "100 KB chunk, best of %d: SaveToWAV %.2f s, cpu %.2f s (%lld bytes of WAV); espeak-ng -w %.2f s, "
+        "cpu %.2f s (%lld bytes)\n",
+        rounds, best.wall, best.cpu, static_cast<long long>(QFileInfo(ours).size()), bestEspeak.wall, bestEspeak.cpu,
+        static_cast<long long>(QFileInfo(theirs).size()));
     std::printf("ratio: time %.3f, cpu %.3f (goal <= 1.05)\n", best.wall / bestEspeak.wall, best.cpu / bestEspeak.cpu);
     DeleteFileQuiet(theirs);
 

@@ -78,21 +78,24 @@ void generateXlsx(const QString& path, int rows) {
     }
     sheet += "</sheetData></worksheet>";
     writeZip(path, {
-        {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
-                                "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-             "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-             "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
-             "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
-        {"xl/styles.xml", "<styleSheet xmlns=\"" + ns + "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
-                          "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"2\"/>"
-                          "<xf numFmtId=\"9\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
-        {"xl/sharedStrings.xml", strings},
-        {"xl/worksheets/sheet1.xml", sheet},
-    });
+                       {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                       {"xl/workbook.xml",
+                        "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
+                            "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                       {"xl/_rels/workbook.xml.rels",
+                        "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                            "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+                            "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
+                            "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+                       {"xl/styles.xml",
+                        "<styleSheet xmlns=\"" + ns +
+                            "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
+                            "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"2\"/>"
+                            "<xf numFmtId=\"9\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+                       {"xl/sharedStrings.xml", strings},
+                       {"xl/worksheets/sheet1.xml", sheet},
+                   });
 }
 
 // The same shape as an ODF spreadsheet: values with the text each cell displays.
@@ -107,8 +110,10 @@ void generateOds(const QString& path, int rows) {
         content += "<table:table-row>";
         auto cell = [&](const std::string& type, const std::string& value, const std::string& shown) {
             content += "<table:table-cell office:value-type=\"" + type + "\" office:" +
-                       (type == "date" ? "date-value" : type == "string" ? "string-value" : "value") + "=\"" + value +
-                       "\"><text:p>" + shown + "</text:p></table:table-cell>";
+                       (type == "date"     ? "date-value"
+                        : type == "string" ? "string-value"
+                                           : "value") +
+                       "=\"" + value + "\"><text:p>" + shown + "</text:p></table:table-cell>";
         };
         const std::string n = std::to_string(r);
         cell("string", "Item " + std::to_string(r % DistinctWords), "Item " + std::to_string(r % DistinctWords));
@@ -120,12 +125,14 @@ void generateOds(const QString& path, int rows) {
         cell("percentage", "0." + std::to_string(r % 100), std::to_string(r % 100) + "%");
         cell("currency", std::to_string(r * 3) + ".99", "$" + std::to_string(r * 3) + ".99");
         cell("float", n + ".125", n + ".125");
-        cell("date", "2017-09-" + std::to_string(10 + r % 19) + "T12:00:00", "09/" + std::to_string(10 + r % 19) + "/2017");
+        cell("date", "2017-09-" + std::to_string(10 + r % 19) + "T12:00:00",
+             "09/" + std::to_string(10 + r % 19) + "/2017");
         content += "</table:table-row>";
     }
-    content += "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
-               "table:number-columns-repeated=\"1024\"/></table:table-row>"
-               "</table:table></office:spreadsheet></office:body></office:document-content>";
+    content +=
+        "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
+        "table:number-columns-repeated=\"1024\"/></table:table-row>"
+        "</table:table></office:spreadsheet></office:body></office:document-content>";
     writeZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}});
 }
 

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         cells += xls::LabelSst(row, 0, 0, static_cast<uint32_t>(r % 5000));
         cells += xls::Rk(row, 1, 1, xls::RkInteger(40000 + r % 3000));
         cells += xls::Number(row, 2, 2, r * 1.37);
-        cells += xls::MulRk(row, 3, {{0, xls::RkInteger(r)}, {0, xls::RkInteger(r * 2)}, {2, xls::RkInteger(-r, true)}});
+        cells +=
+            xls::MulRk(row, 3, {{0, xls::RkInteger(r)}, {0, xls::RkInteger(r * 2)}, {2, xls::RkInteger(-r, true)}});
         cells += xls::Number(row, 6, 0, r / 7.0);
         cells += xls::LabelSst(row, 7, 0, static_cast<uint32_t>((r * 7) % 5000));
         cells += xls::FormulaNumber(row, 8, 2, r + 0.5);
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     const QString path = folder.path() + QStringLiteral("/bench.xls");
     {
         const std::string bytes = xls::File(book);
-        std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path.toStdString(), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::printf("workbook: %d rows x 10 columns, %.1f MB\n", rows, bytes.size() / 1e6);
     }
     cells.clear();

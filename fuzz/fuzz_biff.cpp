@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t total = 0;
             builder.writeLines([&](std::string_view line) { total += line.size(); });
         }
-    } catch (const tonalith::Failure&) {
-    }
+    } catch (const tonalith::Failure&) {}
     return 0;
 }

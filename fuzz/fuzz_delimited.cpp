@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto workbook = OpenDelimitedText(source, QStringLiteral("fuzz.csv"));
         fuzzing::ReadEverySheet(*workbook);
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return 0;
 }

@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzing::ReadEverySheet(*workbook);
         if (!workbook->sheets().empty())
             fuzzing::ReadEverySheet(*workbook);  // a second read parses the content again
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return 0;
 }

@@ -40,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto workbook = OpenOoxmlWorkbook(std::move(package));
         fuzzing::ReadEverySheet(*workbook);
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return 0;
 }

@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto workbook = OpenWorkbook(QString::fromStdString(path));
         fuzzing::ReadEverySheet(*workbook);
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return 0;
 }

@@ -84,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tracer tracer;
     try {
         ParseXmlBytes(part, QStringLiteral("fuzz.xlsx"), "part.xml", tracer);
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return 0;
 }

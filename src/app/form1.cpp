@@ -39,8 +39,7 @@ W* make(QWidget* parent, const char* name, int left, int top, int width, int hei
     return widget;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
-                    int height) {
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height) {
     auto* b = make<QPushButton>(parent, name, left, top, width, height);
     b->setText(QString::fromLatin1(caption));
     QFont font = b->font();
@@ -177,15 +176,9 @@ void Form1::connectHandlers() {
 void Form1::setMousePointer(MousePointer pointer) {
     m_pointer = pointer;
     switch (pointer) {
-    case MousePointer::Default:
-        setCursor(Qt::ArrowCursor);
-        break;
-    case MousePointer::Busy:
-        setCursor(Qt::WaitCursor);
-        break;
-    case MousePointer::Custom:
-        setCursor(m_customCursor);
-        break;
+    case MousePointer::Default: setCursor(Qt::ArrowCursor); break;
+    case MousePointer::Busy: setCursor(Qt::WaitCursor); break;
+    case MousePointer::Custom: setCursor(m_customCursor); break;
     }
 }
 

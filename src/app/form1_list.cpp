@@ -10,8 +10,8 @@
 #include "common/settings.h"
 #include "common/trap.h"
 #include "common/wait.h"
-#include "inputs/filelisting.h"
 #include "inputs/adding.h"
+#include "inputs/filelisting.h"
 #include "inputs/samplefiles.h"
 
 #include <QDragMoveEvent>
@@ -62,9 +62,7 @@ protected:
             const auto* move = static_cast<QMouseEvent*>(event);
             return m_form->ListView1_MouseMove(move->position().toPoint(), qRound(move->globalPosition().y()));
         }
-        case QEvent::MouseButtonRelease:
-            m_form->ListView1_MouseUp();
-            return false;
+        case QEvent::MouseButtonRelease: m_form->ListView1_MouseUp(); return false;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -91,8 +89,7 @@ protected:
                 m_form, [form = m_form, data] { form->ListView1_OLEDragDrop(data.get()); }, Qt::QueuedConnection);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 

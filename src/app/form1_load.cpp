@@ -10,8 +10,8 @@
 #include "common/settings.h"
 #include "common/startupchecks.h"
 #include "common/trap.h"
-#include "inputs/samplefiles.h"
 #include "conversion/extraction.h"
+#include "inputs/samplefiles.h"
 
 #include <QGroupBox>
 #include <QIcon>

@@ -19,8 +19,7 @@ namespace {
 void SaveQuietly(const QString& key, const QString& value) {
     try {
         SaveSetting(key, value);
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
 }
 }  // namespace
 

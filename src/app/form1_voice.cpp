@@ -77,8 +77,9 @@ void Form1::PushButton8_Click() {
     const bool filled = trap.value(100, false, [&] { return FillVoiceList(Combo1, false); });
     if (filled) {
         trap.at(102, [&] {
-            tell(QStringLiteral("Done.\r\rList has been refreshed with the latest voices found within the 'Text to "
-                                "Speech' feature in the Windows Control Panel."));
+            tell(
+                QStringLiteral("Done.\r\rList has been refreshed with the latest voices found within the 'Text to "
+                               "Speech' feature in the Windows Control Panel."));
         });
     }
 }

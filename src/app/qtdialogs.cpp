@@ -21,10 +21,9 @@ QString DisplayText(const QString& text) {
 MessageAnswer QtDialogs::message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) {
     MessageAnswer answer = MessageAnswer::Ok;
     RunOnMainThread([&] {
-        QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, title,
-                        DisplayText(text),
-                        buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                        m_parent);
+        QMessageBox box(
+            icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, title, DisplayText(text),
+            buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_parent);
         const int result = box.exec();
         if (buttons == MessageButtons::YesNo)
             answer = result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
@@ -61,9 +60,8 @@ QStringList QtDialogs::openFiles(const QString& title, const QStringList& filter
 
 QString QtDialogs::chooseFolder(const QString& prompt, const QString& startFolder) {
     QString folder;
-    RunOnMainThread([&] {
-        folder = QFileDialog::getExistingDirectory(m_parent, prompt, startFolder, QFileDialog::ShowDirsOnly);
-    });
+    RunOnMainThread(
+        [&] { folder = QFileDialog::getExistingDirectory(m_parent, prompt, startFolder, QFileDialog::ShowDirsOnly); });
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     return folder;
@@ -72,8 +70,8 @@ QString QtDialogs::chooseFolder(const QString& prompt, const QString& startFolde
 bool QtDialogs::openUrl(const QString& folderOrAddress) {
     bool ok = false;
     RunOnMainThread([&] {
-        const QUrl url = folderOrAddress.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(folderOrAddress)
-                                                                      : QUrl(folderOrAddress);
+        const QUrl url =
+            folderOrAddress.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(folderOrAddress) : QUrl(folderOrAddress);
         ok = QDesktopServices::openUrl(url);
     });
     return ok;

@@ -13,8 +13,7 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
 
-    MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons,
-                          MessageIcon icon) override;
+    MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& title, const QStringList& filters, bool multiple) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;

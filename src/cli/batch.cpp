@@ -194,8 +194,10 @@ void Batch::convert(int book) {
     outcome.problems = context->problems();
     outcome.made = outcome.problems.isEmpty() && !closing.isEmpty() && closing == DoneMessage({});
     if (!outcome.made && outcome.problems.isEmpty()) {
-        outcome.problems << (closing.isEmpty() ? QStringLiteral("the conversion did not finish")
-                                               : QStringLiteral("no MP3 file was made: speaking, encoding or joining its parts failed"));
+        outcome.problems << (closing.isEmpty()
+                                 ? QStringLiteral("the conversion did not finish")
+                                 : QStringLiteral(
+                                       "no MP3 file was made: speaking, encoding or joining its parts failed"));
     }
     finish(book, outcome);
 }

@@ -34,8 +34,8 @@ QString MessageLine(const QString& text, const QString& title) {
         if (where >= 0) {
             const QString description = OneLine(report.left(where));
             const QString place = OneLine(report.mid(where + 2));
-            return (description.isEmpty() ? QStringLiteral("Unexpected failure") : description) +
-                   QStringLiteral(" (") + place + QLatin1Char(')');
+            return (description.isEmpty() ? QStringLiteral("Unexpected failure") : description) + QStringLiteral(" (") +
+                   place + QLatin1Char(')');
         }
     }
     return OneLine(text);
@@ -53,8 +53,7 @@ void ConsoleDialogs::say(const QString& text) {
     context->addProblem(text);  // said once the workbook is done, with its outcome
 }
 
-MessageAnswer ConsoleDialogs::message(const QString& text, const QString& title, MessageButtons buttons,
-                                      MessageIcon) {
+MessageAnswer ConsoleDialogs::message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon) {
     if (m_beforeMessage)
         m_beforeMessage();
     const auto context = std::dynamic_pointer_cast<WorkbookContext>(CurrentWorkContext());

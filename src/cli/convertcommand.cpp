@@ -6,8 +6,8 @@
 #include "cli/consoledialogs.h"
 #include "cli/convertoptions.h"
 #include "cli/progress.h"
-#include "cli/stopsignals.h"
 #include "cli/stopgate.h"
+#include "cli/stopsignals.h"
 #include "cli/voices.h"
 #include "cli/workbookpaths.h"
 #include "common/failure.h"
@@ -19,9 +19,9 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
 #include <csignal>
 #include <sstream>
-#include <unistd.h>
 
 namespace tonalith::cli {
 namespace {
@@ -41,7 +41,8 @@ int UsageError(std::ostream& err, const QString& error) {
 // A stop signal: no work thread goes on past its next checkpoint, the encoders are ended,
 // and once nothing can make a new file any more the program ends at once, removing the run
 // folders and every unfinished MP3 on its way out.
-[[noreturn]] void Stop(int signalNumber, StopGate& gate, StopSignals& stopSignals, Console& console, std::ostream& out) {
+[[noreturn]] void Stop(int signalNumber, StopGate& gate, StopSignals& stopSignals, Console& console,
+                       std::ostream& out) {
     gate.stop();
     console.clearBlock();
     console.line(QStringLiteral("Stopping: ending the conversions and removing their files..."));
@@ -65,7 +66,7 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
         return ExitOk;
     }
 
-    StopSignals stopSignals;  // from here on Ctrl-C waits for the main loop below
+    StopSignals stopSignals;        // from here on Ctrl-C waits for the main loop below
     std::signal(SIGPIPE, SIG_IGN);  // a closed output pipe must not end the tool mid-run
     const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options->quiet;
     Console console(err, out, terminal);

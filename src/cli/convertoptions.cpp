@@ -48,10 +48,12 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& arguments, 
             name = argument.left(equals);
             value = argument.mid(equals + 1);
         }
-        static const QStringList valued = {QStringLiteral("--voice"), QStringLiteral("--rate"), QStringLiteral("--volume"),
-                                           QStringLiteral("--output-dir"), QStringLiteral("--jobs")};
+        static const QStringList valued = {QStringLiteral("--voice"), QStringLiteral("--rate"),
+                                           QStringLiteral("--volume"), QStringLiteral("--output-dir"),
+                                           QStringLiteral("--jobs")};
         if (!valued.contains(name)) {
-            *error = QStringLiteral("convert does not know the option %1 (tonalith-cli convert --help lists them)").arg(name);
+            *error = QStringLiteral("convert does not know the option %1 (tonalith-cli convert --help lists them)")
+                         .arg(name);
             return std::nullopt;
         }
         if (!value) {

@@ -9,11 +9,11 @@
 namespace tonalith::cli {
 
 struct ConvertOptions {
-    QStringList paths;           // workbooks and folders, as given
+    QStringList paths;             // workbooks and folders, as given
     std::optional<QString> voice;  // as given; matched against the voice list later
-    std::optional<int> rate;     // -10 to 10
-    std::optional<int> volume;   // 0 to 100
-    QString outputDir;           // empty: next to each workbook; else an absolute path
+    std::optional<int> rate;       // -10 to 10
+    std::optional<int> volume;     // 0 to 100
+    QString outputDir;             // empty: next to each workbook; else an absolute path
     int jobs = 1;
     bool quiet = false;
     bool help = false;

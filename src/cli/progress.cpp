@@ -123,20 +123,15 @@ double BatchProgress::speakingPortionLocked() const {
 
 double BatchProgress::shareLocked(const Book& book, qint64 nowMs) const {
     switch (book.stage) {
-    case Stage::Waiting:
-        return 0;
+    case Stage::Waiting: return 0;
     case Stage::Made:
-    case Stage::Failed:
-        return 1;
-    case Stage::Reading:
-        return book.chunks.isEmpty() ? ReadingShare / 2 : ReadingShare;
-    case Stage::Joining:
-        return 1 - JoiningShare;
+    case Stage::Failed: return 1;
+    case Stage::Reading: return book.chunks.isEmpty() ? ReadingShare / 2 : ReadingShare;
+    case Stage::Joining: return 1 - JoiningShare;
     case Stage::Queued:
         return ReadingShare + (1 - ReadingShare - JoiningShare) * book.doneChars / std::max<double>(book.totalChars, 1);
     case Stage::Speaking:
-    case Stage::Encoding:
-        break;
+    case Stage::Encoding: break;
     }
     const double total = std::max<double>(book.totalChars, 1);
     const double chars = book.chunk > 0 && book.chunk <= book.chunks.size() ? book.chunks[book.chunk - 1] : 0;
@@ -242,30 +237,22 @@ QStringList BatchProgress::lines(qint64 nowMs) const {
     for (const Book& book : m_books) {
         QString doing;
         switch (book.stage) {
-        case Stage::Reading:
-            doing = QStringLiteral("reading");
-            break;
-        case Stage::Queued:
-            doing = QStringLiteral("waiting for its turn to speak");
-            break;
+        case Stage::Reading: doing = QStringLiteral("reading"); break;
+        case Stage::Queued: doing = QStringLiteral("waiting for its turn to speak"); break;
         case Stage::Speaking:
             doing = QStringLiteral("speaking part %1 of %2").arg(book.chunk).arg(book.chunks.size());
             break;
         case Stage::Encoding:
             doing = QStringLiteral("encoding part %1 of %2").arg(book.chunk).arg(book.chunks.size());
             break;
-        case Stage::Joining:
-            doing = QStringLiteral("joining the parts");
-            break;
-        default:
-            continue;
+        case Stage::Joining: doing = QStringLiteral("joining the parts"); break;
+        default: continue;
         }
         const double left = secondsLeftLocked(book, nowMs);
         result << QStringLiteral("  %1 %2%  %3: %4%5")
                       .arg(Bar(shareLocked(book, nowMs), 10))
                       .arg(static_cast<int>(std::floor(shareLocked(book, nowMs) * 100)), 3)
-                      .arg(book.name, doing,
-                           left >= 0 ? QStringLiteral(", %1 left").arg(Duration(left)) : QString());
+                      .arg(book.name, doing, left >= 0 ? QStringLiteral(", %1 left").arg(Duration(left)) : QString());
     }
     return result;
 }

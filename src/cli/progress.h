@@ -59,7 +59,7 @@ private:
         qint64 doneChars = 0;  // chunks finished
         int chunk = 0;         // the chunk at work, from 1
         qint64 startedMs = -1;
-        qint64 stageMs = 0;    // when the current stage began
+        qint64 stageMs = 0;  // when the current stage began
     };
 
     double shareLocked(const Book& book, qint64 nowMs) const;

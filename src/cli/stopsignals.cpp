@@ -5,11 +5,11 @@
 
 #include <QString>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace tonalith::cli {
 namespace {

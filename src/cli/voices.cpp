@@ -21,8 +21,9 @@ std::optional<int> FindVoice(const QString& answer, const QStringList& names, QS
         if (number >= 0 && number < names.size())
             return number;
         *error = names.isEmpty() ? QStringLiteral("there are no voices installed")
-                                 : QStringLiteral("there is no voice %1; the voices are numbered 0 to %2 "
-                                                  "(tonalith-cli voices lists them)")
+                                 : QStringLiteral(
+                                       "there is no voice %1; the voices are numbered 0 to %2 "
+                                       "(tonalith-cli voices lists them)")
                                        .arg(answer)
                                        .arg(names.size() - 1);
         return std::nullopt;

@@ -31,9 +31,7 @@ Dialogs& dialogs() { return *g_dialogs.load(); }
 
 void installDialogs(Dialogs* implementation) { g_dialogs.store(implementation ? implementation : &g_noDialogs); }
 
-void tell(const QString& text) {
-    dialogs().message(text, ApplicationTitle(), MessageButtons::Ok, MessageIcon::None);
-}
+void tell(const QString& text) { dialogs().message(text, ApplicationTitle(), MessageButtons::Ok, MessageIcon::None); }
 
 bool askYesNo(const QString& text) {
     return dialogs().message(text, ApplicationTitle(), MessageButtons::YesNo, MessageIcon::None) == MessageAnswer::Yes;

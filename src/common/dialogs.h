@@ -20,8 +20,7 @@ public:
     virtual MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons,
                                   MessageIcon icon) = 0;
     // A one-line question; nullopt when the user cancelled.
-    virtual std::optional<QString> input(const QString& prompt, const QString& title,
-                                         const QString& defaultAnswer) = 0;
+    virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) = 0;
     // Open-files dialog: full paths of the chosen files in the dialog's order, empty when cancelled.
     // filters are "Name (*.a *.b)" entries; the first one is preselected.
     virtual QStringList openFiles(const QString& title, const QStringList& filters, bool multiple) = 0;

@@ -28,6 +28,6 @@ inline constexpr int PermissionDenied = 70;
 inline constexpr int PathNotFound = 76;
 inline constexpr int InvalidPropertyValue = 380;
 inline constexpr int ClassNotRegistered = 429;
-}
+}  // namespace FailureNumber
 
 }  // namespace tonalith

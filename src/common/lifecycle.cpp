@@ -36,8 +36,7 @@ void EndProgramNow(int exitCode) {
     for (auto& [ticket, cleanup] : cleanups) {
         try {
             cleanup();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::fflush(nullptr);
     std::_Exit(exitCode);

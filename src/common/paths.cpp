@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace tonalith {
 
@@ -78,9 +78,11 @@ namespace {
 void writeWhole(const QByteArray& bytes, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), FailureNumber::PermissionDenied);
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()),
+                      FailureNumber::PermissionDenied);
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), FailureNumber::PermissionDenied);
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()),
+                      FailureNumber::PermissionDenied);
 }
 }  // namespace
 

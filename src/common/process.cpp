@@ -2,11 +2,11 @@
 
 #include <QProcess>
 
+#include <sys/types.h>
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <set>
-#include <csignal>
-#include <sys/types.h>
 
 namespace tonalith {
 namespace {

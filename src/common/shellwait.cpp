@@ -84,7 +84,8 @@ bool PollChild(ChildProcess& child, int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         YieldEvents();
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (child.waitForEnd(static_cast<int>(std::clamp<long long>(left.count(), 0, Slice))))
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
@@ -118,8 +119,8 @@ int ShellAndWait(StartedChild started, WaitBar* bar, const QString& caption, int
         if (polls < 50)
             continue;
         const int waited = polls - 50;
-        bar->setText(caption + (caption.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ") +
-                     QString::number(waited));
+        bar->setText(caption + (caption.isEmpty() ? QString() : QStringLiteral(", ")) +
+                     QStringLiteral("Please wait.. ") + QString::number(waited));
         if (waited % 150 == 0) {
             if (fileCount == 0)
                 throw Failure(QStringLiteral("Division by zero"), 11);

@@ -31,9 +31,10 @@ QString DesktopFolderPath() {
 }
 
 QString TempFolderWarning(const QString& tempFolder) {
-    return QStringLiteral("Software cannot access your TEMP folder.\r\n\r\n"
-                          "It needs to access the TEMP folder to work correctly.\r\n\r\n"
-                          "Please delete files in your\r\n\r\n") +
+    return QStringLiteral(
+               "Software cannot access your TEMP folder.\r\n\r\n"
+               "It needs to access the TEMP folder to work correctly.\r\n\r\n"
+               "Please delete files in your\r\n\r\n") +
            tempFolder + QStringLiteral("\r\n\r\nfolder\r\n\r\nPlease email ") + SupportEmail +
            QStringLiteral(" if you have any questions.");
 }
@@ -55,9 +56,9 @@ void writeTestFile(const QString& path, const QByteArray& content) {
 bool CheckTempFolder() {
     Trap trap("", Trap::Mode::Silent);
     const QString temp = TempFolder();
-    const QString path = CleanPath(temp + QStringLiteral("/TempTest-") + QString::number(::getpid()) +
-                                   QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16) +
-                                   QStringLiteral(".txt"));
+    const QString path =
+        CleanPath(temp + QStringLiteral("/TempTest-") + QString::number(::getpid()) + QLatin1Char('-') +
+                  QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".txt"));
     const QString expected = QStringLiteral("Quilvara Temp Folder Test file");
     QString got;
     bool deleted = false;
@@ -85,7 +86,8 @@ QString ReadWholeFile(const QString& path) {
         return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()), FailureNumber::PermissionDenied);
+        throw Failure(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()),
+                      FailureNumber::PermissionDenied);
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return QStringLiteral("empty file");

@@ -9,8 +9,8 @@ namespace tonalith {
 
 QString ErrorReportText(const QString& description, const char* literal, int line) {
     return description + QStringLiteral("\r\n") + QString::fromUtf8(literal) + QStringLiteral("at line ") +
-           QString::number(line) + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") +
-           SupportEmail;
+           QString::number(line) + QStringLiteral("\r\r") +
+           QStringLiteral("Please email screenshot of this message to ") + SupportEmail;
 }
 
 void ShowErrorReport(const QString& description, const char* literal, int line) {

@@ -58,14 +58,14 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
     std::string cleaned;
     size_t characters = 0;
     while (reader && writer && !reader->atEnd()) {
-        const bool ok =
-            trap.at(138, [&] {
-                characters = PrepareSpeechLine(reader->readLine(), cleaned);
-                cleaned.push_back('\n');
-            }) &&
-            trap.at(140, [&] { writer->write(cleaned); }) &&
-            trap.at(142, [&] { size += static_cast<qint64>(characters); }) &&
-            trap.at(144, [&] { ++lineCount; });
+        const bool ok = trap.at(138,
+                                [&] {
+                                    characters = PrepareSpeechLine(reader->readLine(), cleaned);
+                                    cleaned.push_back('\n');
+                                }) &&
+                        trap.at(140, [&] { writer->write(cleaned); }) &&
+                        trap.at(142, [&] { size += static_cast<qint64>(characters); }) &&
+                        trap.at(144, [&] { ++lineCount; });
         if (!ok)
             break;
         if (lineCount < lineLimit && size < sizeCharacters)
@@ -73,10 +73,11 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
         const bool cut = trap.at(148, [&] { ++chunkNumber; }) && trap.at(150, [&] { writer->close(); }) &&
                          trap.at(152, [&] { writer.reset(); }) &&
                          trap.at(154, [&] { chunkName = ChunkFileName(inputPath, chunkNumber); }) &&
-                         trap.at(156, [&] {
-                             writer.emplace(chunkName);
-                             created = chunkNumber;
-                         }) &&
+                         trap.at(156,
+                                 [&] {
+                                     writer.emplace(chunkName);
+                                     created = chunkNumber;
+                                 }) &&
                          trap.at(162, [&] { lineCount = 1; }) && trap.at(164, [&] { size = 0; });
         if (!cut)
             break;

@@ -8,8 +8,8 @@
 namespace tonalith {
 
 struct ChunkLimits {
-    int lines;       // a chunk closes when its line count (lines written + 1) reaches this
-    int kilobytes;   // ... or when its size reaches this many times 1024 characters
+    int lines;      // a chunk closes when its line count (lines written + 1) reaches this
+    int kilobytes;  // ... or when its size reaches this many times 1024 characters
 };
 
 // The limits for a rate value (-10 to 10): 50 lines and 50 KB at -10, 1300 and 500 from 0 up.

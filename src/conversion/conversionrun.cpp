@@ -3,13 +3,13 @@
 #include "common/dialogs.h"
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/shellwait.h"
 #include "common/trap.h"
 #include "common/wait.h"
 #include "conversion/encoder.h"
 #include "conversion/finalfile.h"
 #include "conversion/join.h"
 #include "conversion/runfolder.h"
-#include "common/shellwait.h"
 
 #include <QFileInfo>
 
@@ -30,8 +30,8 @@ QString OutputPathFor(const QString& workbookPath, const OutputChoice& output) {
 
 QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
     return QStringLiteral("Processing file ") + QString::number(fileIndex) + QStringLiteral(" of ") +
-           QString::number(itemCount) +
-           QStringLiteral(".. please wait patiently.. Please do not click on anything..") + QString::number(stepCount);
+           QString::number(itemCount) + QStringLiteral(".. please wait patiently.. Please do not click on anything..") +
+           QString::number(stepCount);
 }
 
 QString DoneMessage(const QStringList& withoutMp3) {
@@ -107,7 +107,8 @@ private:
                 throw Failure(QStringLiteral("Division by zero"), 11);
             m_host.setProgressValue(static_cast<double>(i) / items * 100.0);
         });
-        m_trap.at(126, [&] { m_host.setProgressText(QStringLiteral("Processing: ") + FileNameOf(m_host.workbookPath(i))); });
+        m_trap.at(126,
+                  [&] { m_host.setProgressText(QStringLiteral("Processing: ") + FileNameOf(m_host.workbookPath(i))); });
         m_trap.at(128, [&] { YieldEvents(); });
         m_trap.at(130, [&] { tick(); });
         m_trap.at(132, [&] { caption(); });
@@ -136,9 +137,7 @@ private:
     bool convert(const QString& workbookPath) {
         QString outputPath;
         int chunkCount = 0;
-        m_trap.at(146, [&] {
-            outputPath = OutputPathFor(workbookPath, m_host.outputChoice());
-        });
+        m_trap.at(146, [&] { outputPath = OutputPathFor(workbookPath, m_host.outputChoice()); });
         m_trap.at(156, [&] { tick(); });
         m_trap.at(158, [&] { caption(); });
         m_trap.at(160, [&] { YieldEvents(); });
@@ -160,9 +159,7 @@ private:
             m_trap.at(166, [&] { tick(); });
             m_trap.at(168, [&] { caption(); });
             m_trap.at(170, [&] { DeleteFileQuiet(wav); });
-            m_trap.at(172, [&] {
-                m_stages.speak(text, wav, m_host.speechSettings());
-            });
+            m_trap.at(172, [&] { m_stages.speak(text, wav, m_host.speechSettings()); });
             if (!QFileInfo(wav).isFile()) {
                 // A hole in the speech: no MP3 rather than one with part of the text missing.
                 complete = false;

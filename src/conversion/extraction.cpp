@@ -42,7 +42,8 @@ private:
     std::deque<QString> m_texts;
 };
 
-bool extract(const QString& workbookPath, const QString& runFolder, const std::function<void(const QString&)>& setProgressText) {
+bool extract(const QString& workbookPath, const QString& runFolder,
+             const std::function<void(const QString&)>& setProgressText) {
     Trap trap(Literal::ReturnDocumentString);
     const QString fileName = FileNameOf(workbookPath);
     std::unique_ptr<WorkbookReader> workbook;
@@ -75,7 +76,7 @@ bool extract(const QString& workbookPath, const QString& runFolder, const std::f
                     gathered->write("\n");
                 }))
                 break;
-            ++lineCount;  // 132
+            ++lineCount;                 // 132
             if (lineCount % 100 == 0) {  // 134
                 trap.at(136, [&] {
                     setProgressText(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName));

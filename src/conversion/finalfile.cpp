@@ -6,9 +6,9 @@
 
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tonalith {
 namespace {

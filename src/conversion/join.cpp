@@ -5,10 +5,10 @@
 #include "common/failure.h"
 #include "common/paths.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
+#include <cerrno>
+#include <memory>
 
 namespace tonalith {
 namespace {

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tonalith {
 namespace {
@@ -55,8 +55,9 @@ RunFolder::RunFolder() {
     QByteArray pattern = NativePath(TempFolder() + QStringLiteral("/tonalith-XXXXXX"));
     // mkdtemp makes the folder with mode 0700: no other user can look in or plant a file.
     if (!::mkdtemp(pattern.data()))
-        throw Failure(QStringLiteral("Cannot make a working folder in %1: %2").arg(TempFolder(), SystemErrorText(errno)),
-                      FailureNumber::PathNotFound);
+        throw Failure(
+            QStringLiteral("Cannot make a working folder in %1: %2").arg(TempFolder(), SystemErrorText(errno)),
+            FailureNumber::PathNotFound);
     m_path = QFile::decodeName(pattern);
     m_cleanupTicket = AddEndCleanup([pattern] { RemoveFlatFolder(pattern); });
 }
@@ -71,7 +72,8 @@ void RunFolder::placeEncoder(const QString& program) {
     if (::symlink(NativePath(source).constData(), target.constData()) == 0)
         return;
     if (!QFile::copy(source, encoder()))
-        throw Failure(QStringLiteral("Cannot place the MP3 encoder in %1").arg(m_path), FailureNumber::PermissionDenied);
+        throw Failure(QStringLiteral("Cannot place the MP3 encoder in %1").arg(m_path),
+                      FailureNumber::PermissionDenied);
     ::chmod(target.constData(), S_IRWXU);
 }
 

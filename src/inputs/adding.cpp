@@ -23,8 +23,8 @@ QStringList FolderScanPaths(const QString& folder, const QString& pattern) {
     QStringList folders{folder + QLatin1Char('/')};  // 112
     GetSubDirectories2016(folders, true);            // 114
     QStringList paths;
-    for (QString each : folders) {  // 116
-        each.chop(1);               // 118
+    for (QString each : folders) {                              // 116
+        each.chop(1);                                           // 118
         for (const QString& name : ListFiles(each, pattern)) {  // 120, 122
             if (name.startsWith(QLatin1Char('~')))              // 124
                 continue;

@@ -5,12 +5,12 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace tonalith {
 namespace {

@@ -1,6 +1,6 @@
 // The folder walk: every folder below the listed ones, level by level.
-#include "inputs/filelisting.h"
 #include "inputs/folderwalk.h"
+#include "inputs/filelisting.h"
 
 #include "folderentries.h"
 
@@ -35,7 +35,7 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
                 return;
             if (folder.size() >= PathLimit)  // 110
                 return;
-            YieldEvents();  // 114
+            YieldEvents();             // 114
             enter = MayEnter(folder);  // 116
         });
         if (enter) {
@@ -54,7 +54,7 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
                     return;
                 }
                 for (const QString& name : names) {
-                    YieldEvents();  // 120
+                    YieldEvents();                                           // 120
                     if (name.size() >= PathLimit || HasOddCharacters(name))  // 124 to 128
                         continue;
                     newFolders.append(folder + name + QLatin1Char('/'));  // 132, 134
@@ -74,8 +74,8 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
         trap.at(154, [&] {
             if (!IsFolder(folder))
                 return;
-            YieldEvents();  // 156
-            if (MayEnter(folder))  // 158
+            YieldEvents();               // 156
+            if (MayEnter(folder))        // 158
                 folders.append(folder);  // 160
         });
     }

@@ -147,8 +147,7 @@ public:
                 if (validator.broken() && start.size() >= SampleBytes)
                     throw EnoughRead{};  // a single bad byte settles it
             });
-        } catch (const EnoughRead&) {
-        }
+        } catch (const EnoughRead&) {}
         m_bomLength = ByteOrderMark(start, m_encoding);
         if (m_bomLength == 0 && !validator.valid())
             m_encoding = TextEncoding::Windows1252;
@@ -260,7 +259,8 @@ std::unique_ptr<WorkbookReader> OpenDelimitedFile(const QString& path) {
         [path](const ByteSink& sink) {
             FileHandle file = OpenFile(path, "rb");
             if (!file)
-                throw WorkbookFailure(path, QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(errno)),
+                throw WorkbookFailure(path,
+                                      QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(errno)),
                                       FailureNumber::PermissionDenied);
             std::vector<char> buffer(1 << 20);
             for (;;) {

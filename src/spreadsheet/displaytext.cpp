@@ -10,9 +10,9 @@ namespace {
 
 bool equalsGeneral(std::string_view code) {
     static constexpr std::string_view general = "general";
-    return code.size() == general.size() &&
-           std::equal(code.begin(), code.end(), general.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return code.size() == general.size() && std::equal(code.begin(), code.end(), general.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 // Text is shown through the code only when the code has an "@" or a fourth section; every

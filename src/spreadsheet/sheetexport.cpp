@@ -11,13 +11,16 @@ void WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workb
     try {
         workbook.readSheet(index, sheet);
     } catch (const SheetTooLarge&) {
-        const QString name = index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
-        throw WorkbookFailure(workbookPath, QStringLiteral("the sheet \"%1\" holds more cells than this program can read.").arg(name));
+        const QString name =
+            index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
+        throw WorkbookFailure(
+            workbookPath, QStringLiteral("the sheet \"%1\" holds more cells than this program can read.").arg(name));
     }
     sheet.writeLines(sendLine);
 }
 
-void SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath, const QString& sheetTextPath) {
+void SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
+                     const QString& sheetTextPath) {
     TextFileWriter writer(sheetTextPath);
     WriteSheetText(workbook, index, workbookPath, [&](std::string_view line) {
         writer.write(line);

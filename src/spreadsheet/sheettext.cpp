@@ -14,9 +14,7 @@
 namespace tonalith {
 namespace {
 
-bool needsQuotes(std::string_view text) {
-    return text.find_first_of("\t\"\r\n") != std::string_view::npos;
-}
+bool needsQuotes(std::string_view text) { return text.find_first_of("\t\"\r\n") != std::string_view::npos; }
 
 void appendCell(std::string& line, std::string_view text) {
     if (!needsQuotes(text)) {
@@ -84,8 +82,7 @@ void SheetTextBuilder::setCell(uint32_t row, uint32_t column, std::string_view d
 
     const size_t block = cellBlockOf(m_cellCount);
     if (block == m_cellBlocks.size())
-        m_cellBlocks.emplace_back(
-            static_cast<Cell*>(allocateBlock(sizeof(Cell) << (block + FirstCellBlockBits))));
+        m_cellBlocks.emplace_back(static_cast<Cell*>(allocateBlock(sizeof(Cell) << (block + FirstCellBlockBits))));
     if (m_cellCount > 0) {
         const Cell& before = cell(m_cellCount - 1);
         if (row < before.row || (row == before.row && column <= before.column))
@@ -146,8 +143,7 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
 void SheetTextBuilder::keepTopLeftOnly(std::vector<CellArea> areas) {
     if (areas.empty() || m_cellCount == 0)
         return;
-    std::sort(areas.begin(), areas.end(),
-              [](const CellArea& a, const CellArea& b) { return a.firstRow < b.firstRow; });
+    std::sort(areas.begin(), areas.end(), [](const CellArea& a, const CellArea& b) { return a.firstRow < b.firstRow; });
     std::vector<uint32_t> order(m_cellCount);
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;

@@ -60,17 +60,15 @@ size_t ByteOrderMark(std::string_view start, TextEncoding& encoding) {
 namespace {
 // Windows-1252 0x80 to 0x9F; the five codes it leaves undefined map to the C1 controls, as
 // Windows itself converts them.
-constexpr uint16_t Windows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr uint16_t Windows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 }  // namespace
 
 void TextDecoder::decode(std::string_view bytes, std::string& out) {
     switch (m_encoding) {
-    case TextEncoding::Utf8:
-        out.append(bytes);
-        return;
+    case TextEncoding::Utf8: out.append(bytes); return;
     case TextEncoding::Windows1252:
         for (char c : bytes) {
             const uint8_t b = static_cast<uint8_t>(c);
@@ -81,9 +79,7 @@ void TextDecoder::decode(std::string_view bytes, std::string& out) {
         }
         return;
     case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-        decodeUtf16(bytes, out);
-        return;
+    case TextEncoding::Utf16BE: decodeUtf16(bytes, out); return;
     }
 }
 

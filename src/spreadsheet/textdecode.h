@@ -43,7 +43,7 @@ private:
     void decodeUtf16(std::string_view bytes, std::string& out);
 
     TextEncoding m_encoding;
-    std::string m_carry;       // bytes of an incomplete unit
+    std::string m_carry;  // bytes of an incomplete unit
     uint32_t m_highSurrogate = 0;
 };
 

@@ -98,8 +98,9 @@ std::unique_ptr<WorkbookReader> openZip(const QString& path) {
         if (startsWith(type, "application/vnd.oasis.opendocument.spreadsheet"))
             return OpenOdfWorkbook(std::move(package));
         if (startsWith(type, "application/vnd.oasis.opendocument."))
-            throw WorkbookFailure(path, QStringLiteral("it is an OpenDocument file of another kind (%1), not a spreadsheet.")
-                                            .arg(QString::fromStdString(type.substr(35))));
+            throw WorkbookFailure(path,
+                                  QStringLiteral("it is an OpenDocument file of another kind (%1), not a spreadsheet.")
+                                      .arg(QString::fromStdString(type.substr(35))));
     }
     if (package->find("word/document.xml"))
         throw WorkbookFailure(path, QStringLiteral("it is a Word document, not a workbook."));
@@ -138,7 +139,9 @@ QString binaryKind(std::string_view head) {
         return QStringLiteral("a RAR archive");
     if (startsWith(head, "7z\xBC\xAF"))
         return QStringLiteral("a 7-Zip archive");
-    if (startsWith(head, "\x7F" "ELF"))
+    if (startsWith(head,
+                   "\x7F"
+                   "ELF"))
         return QStringLiteral("a program");
     return {};
 }
@@ -152,7 +155,8 @@ QString markupKind(std::string_view sample) {
     if (first == std::string::npos || head[first] != '<')
         return {};
     if (head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos)
-        return QStringLiteral("it is an Excel 2003 XML spreadsheet, which this program cannot read; save it as .xlsx first.");
+        return QStringLiteral(
+            "it is an Excel 2003 XML spreadsheet, which this program cannot read; save it as .xlsx first.");
     if (head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos ||
         head.find("<table") != std::string::npos)
         return QStringLiteral("it is a web page (HTML), not a workbook this program can read; save it as .xlsx first.");

@@ -8,8 +8,7 @@
 
 namespace tonalith {
 
-inline Failure WorkbookFailure(const QString& path, const QString& reason,
-                               int number = FailureNumber::TypeMismatch) {
+inline Failure WorkbookFailure(const QString& path, const QString& reason, int number = FailureNumber::TypeMismatch) {
     return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, reason), number);
 }
 

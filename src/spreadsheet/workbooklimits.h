@@ -13,8 +13,8 @@ inline constexpr uint32_t MaxColumns = 1u << 14;
 
 // Zip packages (.xlsx, .ods).
 inline constexpr uint64_t MaxZipEntries = 100000;
-inline constexpr uint64_t MaxEntryBytes = 4ull << 30;     // one part, uncompressed
-inline constexpr uint64_t MaxPackageBytes = 8ull << 30;   // all parts read from one package
+inline constexpr uint64_t MaxEntryBytes = 4ull << 30;    // one part, uncompressed
+inline constexpr uint64_t MaxPackageBytes = 8ull << 30;  // all parts read from one package
 // Deflate cannot shrink real XML much beyond 100:1; zip bombs sit near 1000:1. The ratio is
 // only held against parts large enough to matter.
 inline constexpr uint64_t MaxCompressionRatio = 500;

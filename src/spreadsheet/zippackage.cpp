@@ -21,18 +21,13 @@ using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 QString openErrorText(int code) {
     switch (code) {
-    case ZIP_ER_NOZIP:
-        return QStringLiteral("the file is damaged or incomplete (its zip directory is missing).");
-    case ZIP_ER_INCONS:
-        return QStringLiteral("the file is damaged (its zip directory is inconsistent).");
-    case ZIP_ER_MEMORY:
-        return QStringLiteral("there is not enough memory to open it.");
-    case ZIP_ER_NOENT:
-        return QStringLiteral("the file does not exist.");
+    case ZIP_ER_NOZIP: return QStringLiteral("the file is damaged or incomplete (its zip directory is missing).");
+    case ZIP_ER_INCONS: return QStringLiteral("the file is damaged (its zip directory is inconsistent).");
+    case ZIP_ER_MEMORY: return QStringLiteral("there is not enough memory to open it.");
+    case ZIP_ER_NOENT: return QStringLiteral("the file does not exist.");
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-        return QStringLiteral("the file cannot be opened for reading.");
+    case ZIP_ER_SEEK: return QStringLiteral("the file cannot be opened for reading.");
     default: {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -147,8 +142,9 @@ void ZipPackage::read(const std::string& name, const ByteSink& sink) {
         // Declared sizes can lie; the bytes actually produced are what count.
         if (total > limits::MaxEntryBytes || m_bytesRead > limits::MaxPackageBytes ||
             (total > limits::RatioCheckFloor && total / (packed > 0 ? packed : 1) > limits::MaxCompressionRatio))
-            throw WorkbookFailure(m_path, QStringLiteral("it unpacks to far more data than any workbook holds; it looks "
-                                                         "like a zip bomb."));
+            throw WorkbookFailure(m_path,
+                                  QStringLiteral("it unpacks to far more data than any workbook holds; it looks "
+                                                 "like a zip bomb."));
         sink(buffer.data(), static_cast<size_t>(got));
     }
 }

@@ -104,9 +104,8 @@ void EspeakBackend::speak(const QString& voiceKey, LineSource& lines, const Spee
 
     auto synthesize = [&](std::string& batch) {
         espeak_ng_SetParameter(espeakRATE, EspeakWordsPerMinute(controls.rate.load()), 0);
-        const espeak_ng_STATUS status =
-            espeak_ng_Synthesize(batch.c_str(), batch.size() + 1, 0, POS_CHARACTER, 0,
-                                 espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
+        const espeak_ng_STATUS status = espeak_ng_Synthesize(batch.c_str(), batch.size() + 1, 0, POS_CHARACTER, 0,
+                                                             espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
         if (g_delivery.failure)
             std::rethrow_exception(g_delivery.failure);
         if (status != ENS_OK)

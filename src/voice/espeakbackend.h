@@ -12,8 +12,7 @@ public:
 
     QString key() const override { return QStringLiteral("espeak"); }
     QList<VoiceToken> listVoices() override;
-    void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
-               SampleSink& sink) override;
+    void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
 
 private:
     enum class State { Unstarted, Ready, Unavailable };

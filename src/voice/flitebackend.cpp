@@ -146,8 +146,7 @@ const FliteBackend::Loaded& FliteBackend::load(const QString& voiceKey) {
     return m_loaded.emplace(voiceKey, Loaded{voice, stretch > 0 ? stretch : 1.0f}).first->second;
 }
 
-void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
-                         SampleSink& sink) {
+void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) {
     const Loaded& loaded = load(voiceKey);
     cst_voice* voice = loaded.voice;
     // The voice's own stretch is its normal speed; the speed factor divides it.

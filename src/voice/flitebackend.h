@@ -19,8 +19,7 @@ public:
 
     QString key() const override { return QStringLiteral("flite"); }
     QList<VoiceToken> listVoices() override;
-    void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
-               SampleSink& sink) override;
+    void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
 
 private:
     struct Loaded {

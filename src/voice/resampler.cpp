@@ -38,8 +38,8 @@ void Resampler::run(const int16_t* samples, size_t count, SampleSink& sink) {
     for (;;) {
         size_t used = 0;
         size_t made = 0;
-        if (soxr_error_t error = soxr_process(m_converter.get(), samples, count, &used, m_output.data(),
-                                              m_output.size(), &made))
+        if (soxr_error_t error =
+                soxr_process(m_converter.get(), samples, count, &used, m_output.data(), m_output.size(), &made))
             throw Failure(QStringLiteral("Cannot convert the sample rate: %1").arg(QString::fromUtf8(error)));
         if (made > 0)
             sink.write(m_output.data(), made);

@@ -80,7 +80,13 @@ protected:
 }  // namespace
 
 TEST_F(InputListView, ReorderSwapsTheCarriedPathWithTheItemUnderThePointer) {
-    struct Case { const char* name; QStringList start; QList<int> over; QStringList end; int selected; };
+    struct Case {
+        const char* name;
+        QStringList start;
+        QList<int> over;
+        QStringList end;
+        int selected;
+    };
     const Case cases[] = {
         {"walk down over each item", {"A", "B", "C"}, {1, 2}, {"B", "C", "A"}, 2},
         {"straight onto the last", {"A", "B", "C"}, {2}, {"C", "B", "A"}, 2},
@@ -135,7 +141,12 @@ TEST_F(InputListView, CarryingScrollsByThePointersHeightOnTheScreen) {
     QStringList many;
     for (int i = 0; i < 60; ++i)
         many << QString("/data/book%1.xlsx").arg(i, 2, 10, QChar('0'));
-    struct Case { const char* name; bool fromBottom; int screenY; bool scrolls; };
+    struct Case {
+        const char* name;
+        bool fromBottom;
+        int screenY;
+        bool scrolls;
+    };
     const Case cases[] = {
         {"low on the screen shows the next item", false, 365, true},
         {"the middle band does not scroll", false, 364, false},
@@ -165,13 +176,16 @@ TEST_F(InputListView, CarryingScrollsByThePointersHeightOnTheScreen) {
 }
 
 TEST_F(InputListView, RemovalAndClearingDoNothingWhileBusy) {
-    struct Case { const char* name; std::function<void()> act; QStringList left; };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QStringList left;
+    };
     const QStringList start{"A", "B", "A"};
     const Case cases[] = {
         {"Delete", [this] { key(Qt::Key_Delete); }, {"A", "A"}},
         {"Shift+Delete", [this] { key(Qt::Key_Delete, Qt::ShiftModifier); }, {"A", "A"}},
-        {"Ctrl+Alt+Delete", [this] { key(Qt::Key_Delete, Qt::ControlModifier | Qt::AltModifier); },
-         {"A", "A"}},
+        {"Ctrl+Alt+Delete", [this] { key(Qt::Key_Delete, Qt::ControlModifier | Qt::AltModifier); }, {"A", "A"}},
         {"double-click", [this] { mouse(QEvent::MouseButtonDblClick, centreOf(1)); }, {"A", "A"}},
         {"Clear List", [this] { form.PushButton2->click(); }, {}},
     };

@@ -63,7 +63,12 @@ TEST(OutputLocation, OptionsAreStoredAndEnableTheFolderControls) {
 }
 
 TEST(OutputLocation, BrowsingForTheFolder) {
-    struct Case { const char* name; const char* answer; const char* text; const char* dot; };
+    struct Case {
+        const char* name;
+        const char* answer;
+        const char* text;
+        const char* dot;
+    };
     const Case cases[] = {
         {"a folder gains its trailing slash", "/data/out", "/data/out/", "/data/out"},
         {"the root stays single", "/", "/", "/"},

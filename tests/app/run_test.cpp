@@ -1,13 +1,13 @@
 #include "app/form1.h"
 #include "app/form1runhost.h"
-#include "conversion/conversionrun.h"
-#include "support/stageswith.h"
 #include "app/textprogressbar.h"
 #include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/paths.h"
 #include "common/wait.h"
+#include "conversion/conversionrun.h"
 #include "support/scripteddialogs.h"
+#include "support/stageswith.h"
 #include "support/testenv.h"
 
 #include <QDir>

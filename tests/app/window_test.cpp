@@ -19,11 +19,16 @@ using namespace tonalith;
 
 namespace {
 QString captionOf(QWidget* w) {
-    if (auto* b = qobject_cast<QPushButton*>(w)) return b->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* r = qobject_cast<QRadioButton*>(w)) return r->text();
-    if (auto* p = qobject_cast<TextProgressBar*>(w)) return p->caption();
+    if (auto* b = qobject_cast<QPushButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* r = qobject_cast<QRadioButton*>(w))
+        return r->text();
+    if (auto* p = qobject_cast<TextProgressBar*>(w))
+        return p->caption();
     return QString();
 }
 }  // namespace
@@ -33,7 +38,12 @@ TEST(MainWindow, Inventory) {
     EXPECT_EQ(form.size(), QSize(536, 648));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
-    struct Row { const char* name; const char* caption; const char* parent; int l, t, w, h; };
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* parent;
+        int l, t, w, h;
+    };
     // Positions in pixels (twips / 15); -1 where only the parent is fixed.
     const Row rows[] = {
         {"ListView1", "", "Form1", 8, 8, 520, 163},
@@ -72,10 +82,18 @@ TEST(MainWindow, Inventory) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(captionOf(w), QString::fromLatin1(row.caption));
         EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.parent));
-        if (row.l >= 0) { EXPECT_EQ(w->x(), row.l); }
-        if (row.t >= 0) { EXPECT_EQ(w->y(), row.t); }
-        if (row.w >= 0) { EXPECT_EQ(w->width(), row.w); }
-        if (row.h >= 0) { EXPECT_EQ(w->height(), row.h); }
+        if (row.l >= 0) {
+            EXPECT_EQ(w->x(), row.l);
+        }
+        if (row.t >= 0) {
+            EXPECT_EQ(w->y(), row.t);
+        }
+        if (row.w >= 0) {
+            EXPECT_EQ(w->width(), row.w);
+        }
+        if (row.h >= 0) {
+            EXPECT_EQ(w->height(), row.h);
+        }
         // Children stay inside their parent.
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << row.name;
     }
@@ -130,12 +148,13 @@ TEST(MainWindow, PointerRule) {
 
 TEST(MainWindow, MultitaskingAdvice) {
     testkit::ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Most Windows software and most software on www.quilvara.example allow you to "
-                                         "multitask (do other things) while it is running.\r\n\r\nThis software is an "
-                                         "exception. This software uses a lot of resources. Please allow the software "
-                                         "to run without multitasking so that it does not crash.\r\n\r\nPlease walk "
-                                         "away from the computer and do something else if you are tempted to "
-                                         "multitask."));
+    dialogs.expectMessage(
+        QStringLiteral("Most Windows software and most software on www.quilvara.example allow you to "
+                       "multitask (do other things) while it is running.\r\n\r\nThis software is an "
+                       "exception. This software uses a lot of resources. Please allow the software "
+                       "to run without multitasking so that it does not crash.\r\n\r\nPlease walk "
+                       "away from the computer and do something else if you are tempted to "
+                       "multitask."));
     Form1 form;
     form.PushButton9->click();
     EXPECT_EQ(dialogs.records().value(0).icon, MessageIcon::None);

@@ -26,7 +26,8 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testkit::Xlsx xlsx;
-        xlsx.sheets = {{"North", testkit::RowsBody({{"a", "b"}, {"c"}}), ""}, {"South", testkit::RowsBody({{"d"}}), "hidden"}};
+        xlsx.sheets = {{"North", testkit::RowsBody({{"a", "b"}, {"c"}}), ""},
+                       {"South", testkit::RowsBody({{"d"}}), "hidden"}};
         book = xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/regions.xlsx"));
     }
     QString book;
@@ -67,8 +68,11 @@ TEST_F(CliTest, MistakesAndFailuresSayWhat) {
         {{QStringLiteral("sheets")}, cli::ExitUsage, "exactly one workbook"},
         {{QStringLiteral("text")}, cli::ExitUsage, "needs a workbook"},
         {{QStringLiteral("text"), book, QStringLiteral("--sheet")}, cli::ExitUsage, "--sheet needs"},
-        {{QStringLiteral("text"), book, QStringLiteral("--sheet"), QStringLiteral("-1")}, cli::ExitUsage, "--sheet needs"},
-        {{QStringLiteral("text"), book, QStringLiteral("--sheet"), QStringLiteral("2")}, cli::ExitFailed,
+        {{QStringLiteral("text"), book, QStringLiteral("--sheet"), QStringLiteral("-1")},
+         cli::ExitUsage,
+         "--sheet needs"},
+        {{QStringLiteral("text"), book, QStringLiteral("--sheet"), QStringLiteral("2")},
+         cli::ExitFailed,
          "has 2 sheets; there is no sheet 2"},
         {{QStringLiteral("text"), book + QStringLiteral(".missing")}, cli::ExitFailed, "the file does not exist."},
     };

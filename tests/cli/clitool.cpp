@@ -43,7 +43,6 @@ ToolResult Finish(QProcess& process) {
 
 ToolResult RunCli(const QStringList& arguments, const ToolWorld& world) { return Finish(*StartCli(arguments, world)); }
 
-
 QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -60,7 +59,8 @@ QString WriteCsv(const QString& path, int rows, const QString& word) {
 }
 
 QStringList NamesIn(const QString& folder, const QString& pattern) {
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 }  // namespace tonalith::testkit

@@ -21,8 +21,8 @@ struct ToolResult {
 // The environment of one run of the tool: a TEMP of its own (to find what it leaves there) and
 // the settings store of the test.
 struct ToolWorld {
-    QString temp;            // made empty by MakeToolWorld
-    QString workingFolder;   // the current folder of the run
+    QString temp;           // made empty by MakeToolWorld
+    QString workingFolder;  // the current folder of the run
 };
 ToolWorld MakeToolWorld();
 

@@ -18,9 +18,7 @@ namespace tonalith::testkit {
 namespace {
 
 // Each made MP3 is a whole run of MPEG frames with sound in it.
-void ExpectWholeMp3(const QString& path) {
-    EXPECT_GT(CountMpegFrames(ReadBytes(path)), 10) << path.toStdString();
-}
+void ExpectWholeMp3(const QString& path) { EXPECT_GT(CountMpegFrames(ReadBytes(path)), 10) << path.toStdString(); }
 
 QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
@@ -41,9 +39,9 @@ TEST(ConvertTool, GoodAndFailingWorkbooks) {
     WriteBytesFile("an MP3 of an earlier run", data + QStringLiteral("/Budget.mp3"));
 
     // A relative path is taken from the current folder, and its MP3 goes next to it.
-    const ToolResult result = RunCli({"convert", "--jobs", "2", "Prices.csv", data + "/Broken.xlsx", data + "/Budget.xlsx",
-                                      data + "/Missing.csv"},
-                                     world);
+    const ToolResult result = RunCli(
+        {"convert", "--jobs", "2", "Prices.csv", data + "/Broken.xlsx", data + "/Budget.xlsx", data + "/Missing.csv"},
+        world);
     EXPECT_EQ(result.code, 1) << result.err.toStdString();
     const QString prices = world.workingFolder + QStringLiteral("/Prices.mp3");
     QStringList made = Lines(result.out);
@@ -70,7 +68,7 @@ TEST(ConvertTool, FolderIntoOutputFolder) {
     QDir(data).mkpath(QStringLiteral("2024/March"));
     WriteCsv(data + QStringLiteral("/Jan.csv"), 3);
     WriteCsv(data + QStringLiteral("/2024/March/Mar.tsv"), 3);
-    WriteCsv(data + QStringLiteral("/~lock.csv"), 3);                   // an office lock file
+    WriteCsv(data + QStringLiteral("/~lock.csv"), 3);                        // an office lock file
     WriteBytesFile("an earlier result", data + QStringLiteral("/Old.mp3"));  // left alone
 
     const ToolResult result = RunCli({"convert", "--quiet", "--output-dir", out, data}, world);
@@ -99,9 +97,11 @@ TEST(ConvertTool, JobsGiveTheSameFiles) {
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(jobs);
         const QString out = MakeTempFolder(QStringLiteral("out"));
-        const ToolResult result = RunCli({"convert", "--voice", RepeatableVoice, "--rate", "-10", "--jobs", jobs, "--output-dir", out, data}, world);
+        const ToolResult result = RunCli(
+            {"convert", "--voice", RepeatableVoice, "--rate", "-10", "--jobs", jobs, "--output-dir", out, data}, world);
         ASSERT_EQ(result.code, 0) << result.err.toStdString();
-        for (const QString& name : {QStringLiteral("Long.mp3"), QStringLiteral("Short.mp3"), QStringLiteral("Other.mp3")}) {
+        for (const QString& name :
+             {QStringLiteral("Long.mp3"), QStringLiteral("Short.mp3"), QStringLiteral("Other.mp3")}) {
             const QByteArray bytes = ReadBytes(out + QLatin1Char('/') + name);
             EXPECT_GT(CountMpegFrames(bytes), 10) << name.toStdString();
             if (first.contains(name)) {
@@ -132,7 +132,8 @@ TEST(ConvertTool, StoredChoicesLikeTheWindow) {
 
     auto convert = [&](const QStringList& options) {
         const QString out = MakeTempFolder(QStringLiteral("out"));
-        const ToolResult result = RunCli(QStringList{"convert", "--output-dir", out} + options + QStringList{data}, world);
+        const ToolResult result =
+            RunCli(QStringList{"convert", "--output-dir", out} + options + QStringList{data}, world);
         EXPECT_EQ(result.code, 0) << result.err.toStdString();
         return ReadBytes(out + QStringLiteral("/Book.mp3"));
     };

@@ -1,10 +1,10 @@
 // The converter's own logic, in process: its command line, the voice it picks, how it words
 // messages, its progress estimates and how the progress block is redrawn.
+#include "cli/clicommands.h"
 #include "cli/console.h"
 #include "cli/consoledialogs.h"
 #include "cli/convertcommand.h"
 #include "cli/convertoptions.h"
-#include "cli/clicommands.h"
 #include "cli/progress.h"
 #include "cli/voices.h"
 #include "common/settings.h"
@@ -69,8 +69,7 @@ TEST(ConvertOptions, MistakesSayWhat) {
 TEST(ConvertOptions, HelpShowsEveryOptionWithAnExample) {
     const QString help = ConvertHelp();
     for (const char* option : {"--voice", "--rate", "--volume", "--output-dir", "--jobs", "--quiet"})
-        EXPECT_TRUE(help.contains(QStringLiteral("tonalith-cli convert %1").arg(QLatin1String(option))))
-            << option;
+        EXPECT_TRUE(help.contains(QStringLiteral("tonalith-cli convert %1").arg(QLatin1String(option)))) << option;
 }
 
 TEST(Voices, FoundByNumberOrName) {
@@ -107,7 +106,7 @@ TEST(Voices, StoredChoicesAreTheWindows) {
     const std::vector<Case> cases = {
         {{}, 0, 100, -3},
         {{{"Combo1", "2"}, {"Volume Level", "40"}, {"Speech Rate", "7"}}, 2, 40, 7},
-        {{{"Combo1", "3"}}, -1, 100, -3},   // past the list: nothing selected, the default voice
+        {{{"Combo1", "3"}}, -1, 100, -3},  // past the list: nothing selected, the default voice
         {{{"Combo1", "-1"}}, -1, 100, -3},
         {{{"Volume Level", "101"}, {"Speech Rate", "-11"}}, 0, 100, -3},
         {{{"Combo1", "99999999"}, {"Speech Rate", "x"}}, -1, 100, 0},  // unreadable; no number reads 0
@@ -125,11 +124,13 @@ TEST(Voices, StoredChoicesAreTheWindows) {
 }
 
 TEST(ConsoleMessages, OneLineEach) {
-    EXPECT_EQ(MessageLine(ErrorReportText(QStringLiteral("Book.xlsx cannot be read"), Literal::ReturnDocumentString, 100),
-                          QString::fromLatin1(ErrorReportTitle)),
-              QStringLiteral("Book.xlsx cannot be read (in Tonalith2021/08/31.Excel1.ReturnDocumentString at line 100)"));
-    EXPECT_EQ(MessageLine(QStringLiteral("Class not registered\r\rPlease try another voice."), QStringLiteral("Tonalith")),
-              QStringLiteral("Class not registered Please try another voice."));
+    EXPECT_EQ(
+        MessageLine(ErrorReportText(QStringLiteral("Book.xlsx cannot be read"), Literal::ReturnDocumentString, 100),
+                    QString::fromLatin1(ErrorReportTitle)),
+        QStringLiteral("Book.xlsx cannot be read (in Tonalith2021/08/31.Excel1.ReturnDocumentString at line 100)"));
+    EXPECT_EQ(
+        MessageLine(QStringLiteral("Class not registered\r\rPlease try another voice."), QStringLiteral("Tonalith")),
+        QStringLiteral("Class not registered Please try another voice."));
 
     // A message about a workbook is kept for its outcome; the run's closing one is recognised.
     std::ostringstream err, out;
@@ -141,8 +142,9 @@ TEST(ConsoleMessages, OneLineEach) {
         EXPECT_EQ(dialogs.message(QStringLiteral("first\r\nproblem"), QStringLiteral("T"), MessageButtons::Ok,
                                   MessageIcon::None),
                   MessageAnswer::Ok);
-        EXPECT_EQ(dialogs.message(QStringLiteral("Go on?"), QStringLiteral("T"), MessageButtons::YesNo, MessageIcon::None),
-                  MessageAnswer::No);
+        EXPECT_EQ(
+            dialogs.message(QStringLiteral("Go on?"), QStringLiteral("T"), MessageButtons::YesNo, MessageIcon::None),
+            MessageAnswer::No);
         dialogs.message(QStringLiteral("Done."), QStringLiteral("T"), MessageButtons::Ok, MessageIcon::None);
         EXPECT_FALSE(dialogs.input(QStringLiteral("Name?"), QStringLiteral("T"), QStringLiteral("x")));
     }
@@ -163,8 +165,10 @@ TEST(ConsoleBlock, RedrawnInPlaceBelowTheLines) {
     console.clearBlock();
     const std::string expected =
         "overall\na book with a long\xE2\x80\xA6\n"  // cut to the width
-        "\r\x1b[2A\x1b[J" "tonalith-cli: a message\noverall\na book with a long\xE2\x80\xA6\n"
-        "\r\x1b[2A\x1b[J" "overall\na book with a long\xE2\x80\xA6\n"  // stdout's line went above
+        "\r\x1b[2A\x1b[J"
+        "tonalith-cli: a message\noverall\na book with a long\xE2\x80\xA6\n"
+        "\r\x1b[2A\x1b[J"
+        "overall\na book with a long\xE2\x80\xA6\n"  // stdout's line went above
         "\r\x1b[2A\x1b[J";
     EXPECT_EQ(err.str(), expected);
     EXPECT_EQ(out.str(), "/out/Book.mp3\n");
@@ -184,7 +188,7 @@ TEST(Progress, SharesAndTimeLeft) {
     progress.reading(0, 0);
     progress.chunked(0, {600, 400}, 1000);
     progress.speaking(0, 1, 1000);
-    progress.spoken(0, 2000);   // 600 characters spoken in 1 s
+    progress.spoken(0, 2000);       // 600 characters spoken in 1 s
     progress.speaking(0, 2, 6000);  // and encoded in 4 s
     EXPECT_NEAR(progress.share(0, 6000), 0.03 + 0.94 * 0.6, 1e-9);
     // Half-way through speaking the second chunk by the measured speed: 400 characters at 600/s.

@@ -1,5 +1,5 @@
-#include "common/failure.h"
 #include "common/paths.h"
+#include "common/failure.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -9,7 +9,12 @@
 using namespace tonalith;
 
 TEST(Paths, NameHelpers) {
-    struct Case { const char* in; const char* fileName; const char* stripped; const char* folder; };
+    struct Case {
+        const char* in;
+        const char* fileName;
+        const char* stripped;
+        const char* folder;
+    };
     const Case cases[] = {
         {"/data/Book.2021.xlsx", "Book.2021.xlsx", "/data/Book.2021", "/data/"},
         {"/data/.xls", ".xls", "/data/", "/data/"},
@@ -31,9 +36,9 @@ TEST(Paths, NameHelpers) {
 TEST(Paths, CleanPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"/out//Book.mp3", "/out/Book.mp3"},
-        {"/out///Book.mp3", "/out//Book.mp3"},   // one pass over non-overlapping pairs
+        {"/out///Book.mp3", "/out//Book.mp3"},  // one pass over non-overlapping pairs
         {"/out////Book.mp3", "/out//Book.mp3"},
-        {"////server/share", "/server/share"},   // a leading run becomes one
+        {"////server/share", "/server/share"},  // a leading run becomes one
         {"out//a", "out/a"},
         {"", ""},
         {"/", "/"},

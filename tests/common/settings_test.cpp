@@ -1,5 +1,5 @@
-#include "common/failure.h"
 #include "common/settings.h"
+#include "common/failure.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -11,7 +11,8 @@ using namespace tonalith;
 
 TEST(Settings, SavedValueIsInTheFileUnderTheGroupAndReadsBack) {
     testkit::ClearSettings();
-    EXPECT_EQ(GetSetting(QStringLiteral("Text1"), QStringLiteral("/home/u/Desktop/")), QStringLiteral("/home/u/Desktop/"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Text1"), QStringLiteral("/home/u/Desktop/")),
+              QStringLiteral("/home/u/Desktop/"));
     EXPECT_EQ(GetSetting(QStringLiteral("Option1"), 1), QStringLiteral("1"));
 
     SaveSetting(QStringLiteral("Text1"), QStringLiteral("/data/out, with comma/"));
@@ -27,7 +28,7 @@ TEST(Settings, SavedValueIsInTheFileUnderTheGroupAndReadsBack) {
 TEST(Settings, TruthValues) {
     const std::pair<const char*, bool> good[] = {
         {"True", true}, {"true", true}, {"TRUE", true}, {"False", false}, {"false", false},
-        {"1", true}, {"0", false}, {"-1", true}, {"2.5", true}, {" 0 ", false},
+        {"1", true},    {"0", false},   {"-1", true},   {"2.5", true},    {" 0 ", false},
     };
     for (const auto& [text, value] : good)
         EXPECT_EQ(TextToBool(QString::fromUtf8(text)), value) << text;
@@ -39,8 +40,8 @@ TEST(Settings, TruthValues) {
 
 TEST(Settings, Integers) {
     const std::pair<const char*, int> cases[] = {
-        {"100", 100}, {"-3", -3}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"  7", 7},
-        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"40.6", 41}, {"+5", 5},
+        {"100", 100}, {"-3", -3}, {"12abc", 12}, {"abc", 0},   {"", 0},   {"  7", 7},
+        {"2.5", 2},   {"3.5", 4}, {"-2.5", -2},  {"40.6", 41}, {"+5", 5},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(TextToInt(QString::fromUtf8(text)), value) << text;
@@ -65,7 +66,8 @@ TEST(Settings, ScrambleRoundTripsAndWrapsAt255) {
               QString(QChar(97 + 97)) + QChar(97 + 98) + QChar(97 + 97));
 
     // Stored and read back byte for byte.
-    SaveSetting(QStringLiteral("Snapshot"), ScrambleText(QStringLiteral("/x/Samples/ä.xls|/x/Samples/b.ods"), SnapshotKey));
+    SaveSetting(QStringLiteral("Snapshot"),
+                ScrambleText(QStringLiteral("/x/Samples/ä.xls|/x/Samples/b.ods"), SnapshotKey));
     EXPECT_EQ(UnscrambleText(GetSetting(QStringLiteral("Snapshot")), SnapshotKey),
               QStringLiteral("/x/Samples/ä.xls|/x/Samples/b.ods"));
 }

@@ -1,5 +1,5 @@
-#include "common/failure.h"
 #include "common/shellwait.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ int WaitOffThread(int endsOnPoll, RecordingBar* bar, const QString& caption, int
 }  // namespace
 
 TEST(ProcessWait, RoundHalfEven) {
-    const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {33.33, 33},
-                                            {66.67, 67}, {2.4999, 2}, {100.0, 100}};
+    const std::pair<double, int> cases[] = {{0.5, 0},    {1.5, 2},    {2.5, 2},    {-0.5, 0},   {-1.5, -2},
+                                            {33.33, 33}, {66.67, 67}, {2.4999, 2}, {100.0, 100}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(RoundHalfEven(in), out) << in;
     EXPECT_THROW(RoundHalfEven(3e9), Failure);
@@ -68,9 +68,12 @@ TEST(ProcessWait, BarCounterStepsAndCap) {
         EXPECT_EQ(bar.texts[2].second, QStringLiteral("Please wait.. 2"));
         EXPECT_EQ(bar.texts[3].second, QStringLiteral("Progress Bar"));
     }
-    struct Case { int start, files, polls; std::vector<double> values; };
+    struct Case {
+        int start, files, polls;
+        std::vector<double> values;
+    };
     const Case cases[] = {
-        {33, 3, 50 + 300, {33, 36, 39}},            // step 3, cap 63
+        {33, 3, 50 + 300, {33, 36, 39}},                                     // step 3, cap 63
         {0, 4, 50 + 1800, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 23}},  // step 2.5 rounds to 2; cap 23
         {100, 10, 50 + 150 * 11, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 109, 109}},  // above 100
     };
@@ -100,5 +103,6 @@ TEST(ProcessWait, RealChildrenAndStartFailures) {
     EXPECT_TRUE(bar.texts.empty());
 
     EXPECT_EQ(ShellAndWait(StartedChild{StartTask([] {}), 0, {}}, nullptr, {}, 0, 1), 0);
-    EXPECT_EQ(ShellAndWait(StartedChild{StartTask([] { throw Failure(QStringLiteral("x")); }), 0, {}}, nullptr, {}, 0, 1), 1);
+    EXPECT_EQ(
+        ShellAndWait(StartedChild{StartTask([] { throw Failure(QStringLiteral("x")); }), 0, {}}, nullptr, {}, 0, 1), 1);
 }

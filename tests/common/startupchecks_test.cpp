@@ -1,6 +1,6 @@
+#include "common/startupchecks.h"
 #include "common/appinfo.h"
 #include "common/paths.h"
-#include "common/startupchecks.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
 
@@ -37,9 +37,11 @@ TEST(StartupChecks, TempFolderThatCannotBeWrittenWarnsOnceWithThePathOnItsOwnLin
     dialogs.expectMessage(TempFolderWarning(notAFolder));
     EXPECT_FALSE(CheckTempFolder());
     EXPECT_TRUE(TempFolderWarning(notAFolder).contains(QStringLiteral("\r\n") + notAFolder + QStringLiteral("\r\n")));
-    EXPECT_TRUE(TempFolderWarning(notAFolder).startsWith(QStringLiteral("Software cannot access your TEMP folder.\r\n\r\n")));
-    EXPECT_TRUE(TempFolderWarning(notAFolder).endsWith(QStringLiteral("Please email ") + SupportEmail +
-                                                       QStringLiteral(" if you have any questions.")));
+    EXPECT_TRUE(
+        TempFolderWarning(notAFolder).startsWith(QStringLiteral("Software cannot access your TEMP folder.\r\n\r\n")));
+    EXPECT_TRUE(
+        TempFolderWarning(notAFolder)
+            .endsWith(QStringLiteral("Please email ") + SupportEmail + QStringLiteral(" if you have any questions.")));
 }
 
 TEST(StartupChecks, ReadWholeFile) {
@@ -49,7 +51,10 @@ TEST(StartupChecks, ReadWholeFile) {
     EXPECT_EQ(ReadWholeFile(dir + QStringLiteral("/empty")), QStringLiteral("empty file"));
     WriteBytesFile(QByteArray("Caf\xc3\xa9\r\n"), dir + QStringLiteral("/utf8"));
     EXPECT_EQ(ReadWholeFile(dir + QStringLiteral("/utf8")), QStringLiteral("Café\r\n"));
-    WriteBytesFile(QByteArray("\xff\xfe" "A\0\xe9\0", 6), dir + QStringLiteral("/le"));
+    WriteBytesFile(QByteArray("\xff\xfe"
+                              "A\0\xe9\0",
+                              6),
+                   dir + QStringLiteral("/le"));
     EXPECT_EQ(ReadWholeFile(dir + QStringLiteral("/le")), QStringLiteral("Aé"));
     WriteBytesFile(QByteArray("\xfe\xff\0A\0\xe9", 6), dir + QStringLiteral("/be"));
     EXPECT_EQ(ReadWholeFile(dir + QStringLiteral("/be")), QStringLiteral("Aé"));

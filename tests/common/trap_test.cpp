@@ -1,5 +1,5 @@
-#include "common/appinfo.h"
 #include "common/trap.h"
+#include "common/appinfo.h"
 #include "support/scripteddialogs.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,12 @@ using tonalith::testkit::ScriptedDialogs;
 TEST(ErrorReport, TextByteForByte) {
     EXPECT_EQ(ErrorReportText(QStringLiteral("Class not registered"), Literal::PushButton14_Click, 108),
               QStringLiteral("Class not registered\r\nin Tonalith2021/08/31.Form1.PushButton14_Click at line 108\r\r"
-                             "Please email screenshot of this message to ") + SupportEmail);
+                             "Please email screenshot of this message to ") +
+                  SupportEmail);
     EXPECT_EQ(ErrorReportText(QString(), Literal::GetSubDirectories2016, 100),
               QStringLiteral("\r\nin Brintle2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r"
-                             "Please email screenshot of this message to ") + SupportEmail);
+                             "Please email screenshot of this message to ") +
+                  SupportEmail);
 }
 
 TEST(ErrorReport, FailuresAreReportedInOrderAndTheNextStatementRuns) {

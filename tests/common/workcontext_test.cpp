@@ -1,6 +1,6 @@
 // Work contexts follow work onto RunAndWait's worker, on the window's thread and off it.
-#include "common/wait.h"
 #include "common/workcontext.h"
+#include "common/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(WorkContext, FollowsTheWorkAndIsRestored) {
         }
         EXPECT_EQ(CurrentTag(), 0);
     };
-    check();                     // the window's thread
-    std::thread(check).join();   // a work thread of its own, as the command-line tool runs them
+    check();                    // the window's thread
+    std::thread(check).join();  // a work thread of its own, as the command-line tool runs them
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
+#include "conversion/chunking.h"
 #include "common/paths.h"
 #include "common/trap.h"
-#include "conversion/chunking.h"
 #include "conversion/speechtext.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
@@ -49,9 +49,11 @@ std::vector<int> LinesPerChunk(const QString& input, int count) {
 }  // namespace
 
 TEST(Chunking, LimitsFollowTheRate) {
-    struct Case { int rate, lines, kilobytes; };
-    for (const Case& c : {Case{-10, 50, 50}, Case{-3, 925, 365}, Case{-1, 1175, 455}, Case{0, 1300, 500},
-                          Case{10, 1300, 500}}) {
+    struct Case {
+        int rate, lines, kilobytes;
+    };
+    for (const Case& c :
+         {Case{-10, 50, 50}, Case{-3, 925, 365}, Case{-1, 1175, 455}, Case{0, 1300, 500}, Case{10, 1300, 500}}) {
         const ChunkLimits limits = ChunkLimitsForRate(c.rate);
         EXPECT_EQ(limits.lines, c.lines) << c.rate;
         EXPECT_EQ(limits.kilobytes, c.kilobytes) << c.rate;
@@ -94,8 +96,8 @@ TEST(Chunking, CutsBetweenLinesAtTheLimits) {
 }
 
 TEST(Chunking, ChunkFilesHoldTheCleanedLines) {
-    const QString input = GatheredFile(QByteArray("Caf\xc3\xa9 &#xa0;A&B\r\n\tTotal: 1,234.50 \xe2\x82\xac\n") +
-                                       QByteArray(600000, 'Z'));
+    const QString input =
+        GatheredFile(QByteArray("Caf\xc3\xa9 &#xa0;A&B\r\n\tTotal: 1,234.50 \xe2\x82\xac\n") + QByteArray(600000, 'Z'));
     ASSERT_EQ(CutTextFileFSO(input, 0), 2);
     const QByteArray first = ReadAll(ChunkFileName(input, 1));
     EXPECT_EQ(first, QByteArray("caf  a b\n total  1,234.50  \n") + QByteArray(600000, 'z') + '\n');
@@ -138,20 +140,32 @@ TEST(Chunking, AChunkFileThatCannotBeMadeIsReportedOnce) {
 }
 
 TEST(SpeechText, PreparingALine) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"Caf\xc3\xa9 &#xa0;A&B", "caf  a b"},      // reference removed, accent and ampersand spaced
-        {"x&#XA0;y", "x  xa0;y"},                    // the reference only in lower case
-        {"&#x&#xa0;a0;", "  xa0;"},                  // one pass: what the removal joins stays
+        {"Caf\xc3\xa9 &#xa0;A&B", "caf  a b"},  // reference removed, accent and ampersand spaced
+        {"x&#XA0;y", "x  xa0;y"},               // the reference only in lower case
+        {"&#x&#xa0;a0;", "  xa0;"},             // one pass: what the removal joins stays
         {"&#xa0;&#xa0;", ""},
         {"\t\"(Q1)\"-<5%>", "   q1    5  "},
         {"Hello, World! Why? Yes; no.", "hello, world! why? yes; no."},
-        {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x94 \xe2\x82\xac" "5 \xe2\x84\xa2", " quoted     5  "},  // 1252 punctuation
-        {"\xc5\xb8 \xc3\x9c \xc2\xa0 \xc2\x81", "       "},                 // Y and U with dots, nbsp, code 129
-        {"\xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac", "\xcf\x89mega \xe6\x97\xa5\xe6\x9c\xac"},  // outside 1252: lower-cased, kept
-        {"\xc8\xba", "\xe2\xb1\xa5"},                // lower-casing that grows from two bytes to three
-        {"\xe2\x84\xaa" "elvin", "kelvin"},          // the Kelvin sign lower-cases to an ASCII k
-        {"a\xff" "b\xc3" "c\xed\xa0\x80" "d", "a b c   d"},  // stray bytes, cut sequence, surrogate
+        {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x94 \xe2\x82\xac"
+         "5 \xe2\x84\xa2",
+         " quoted     5  "},                                 // 1252 punctuation
+        {"\xc5\xb8 \xc3\x9c \xc2\xa0 \xc2\x81", "       "},  // Y and U with dots, nbsp, code 129
+        {"\xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac",
+         "\xcf\x89mega \xe6\x97\xa5\xe6\x9c\xac"},  // outside 1252: lower-cased, kept
+        {"\xc8\xba", "\xe2\xb1\xa5"},               // lower-casing that grows from two bytes to three
+        {"\xe2\x84\xaa"
+         "elvin",
+         "kelvin"},  // the Kelvin sign lower-cases to an ASCII k
+        {"a\xff"
+         "b\xc3"
+         "c\xed\xa0\x80"
+         "d",
+         "a b c   d"},                               // stray bytes, cut sequence, surrogate
         {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},  // four-byte characters pass
         {"", ""},
     };
@@ -174,7 +188,8 @@ TEST(SpeechText, PreparingALine) {
 
 TEST(SpeechText, CleaningKeepsLengthAndCase) {
     EXPECT_EQ(CleanSpeechText(QStringLiteral("Caf\u00e9 A&B &#xa0;")), QStringLiteral("Caf  A B   xa0;"));
-    EXPECT_EQ(CleanSpeechText(QStringLiteral("\u0391\u03b2 \u65e5 \u2014 \u00ff")), QStringLiteral("\u0391\u03b2 \u65e5    "));
+    EXPECT_EQ(CleanSpeechText(QStringLiteral("\u0391\u03b2 \u65e5 \u2014 \u00ff")),
+              QStringLiteral("\u0391\u03b2 \u65e5    "));
     EXPECT_EQ(CleanSpeechText(std::string_view("Tab\there\r\n")), std::string("Tab here  "));
     EXPECT_EQ(CleanSpeechText(QString()), QString());
 }

@@ -1,7 +1,7 @@
+#include "conversion/conversionrun.h"
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/trap.h"
-#include "conversion/conversionrun.h"
 #include "conversion/join.h"
 #include "conversion/runfolder.h"
 #include "runkit.h"
@@ -34,7 +34,12 @@ QString Workbook(const QString& folder, const QString& name, int lines = 3) {
 }  // namespace
 
 TEST(ConversionRun, OutputPaths) {
-    struct Case { const char* workbook; bool opt1, opt2; const char* folder; const char* output; };
+    struct Case {
+        const char* workbook;
+        bool opt1, opt2;
+        const char* folder;
+        const char* output;
+    };
     const Case cases[] = {
         {"/data/Budget.2021.xls", false, true, "", "/data/Budget.2021.mp3"},
         {"/data/Budget.2021.xls", false, true, "/nowhere", "/data/Budget.2021.mp3"},
@@ -46,8 +51,9 @@ TEST(ConversionRun, OutputPaths) {
         {"/data/Book", false, true, "", "/data/Book.mp3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OutputPathFor(QString::fromUtf8(c.workbook), OutputChoice{c.opt1, c.opt2, QString::fromUtf8(c.folder)}),
-                  QString::fromUtf8(c.output))
+        EXPECT_EQ(
+            OutputPathFor(QString::fromUtf8(c.workbook), OutputChoice{c.opt1, c.opt2, QString::fromUtf8(c.folder)}),
+            QString::fromUtf8(c.output))
             << c.workbook << " " << c.folder;
     EXPECT_EQ(ProgressCaption(1, 3, 7),
               QStringLiteral("Processing file 1 of 3.. please wait patiently.. Please do not click on anything..7"));
@@ -58,17 +64,39 @@ TEST(ConversionRun, OutputPaths) {
 
 TEST(ConversionRun, RefusalsChangeNothing) {
     const QString existing = MakeTempFolder(QStringLiteral("out"));
-    struct Case { const char* name; QStringList items; bool opt1, opt2; QString folder; bool saving; const char* message; };
+    struct Case {
+        const char* name;
+        QStringList items;
+        bool opt1, opt2;
+        QString folder;
+        bool saving;
+        const char* message;
+    };
     const QString book = QStringLiteral("/data/a.xls");
     const Case cases[] = {
         {"a run in progress", {book}, true, false, existing, true, nullptr},
         {"empty list", {}, true, false, existing, false, "No files added."},
         {"empty list, missing folder", {}, true, false, QStringLiteral("/nowhere"), false, "No files added."},
-        {"missing folder", {book}, true, false, QStringLiteral("/nowhere"), false,
+        {"missing folder",
+         {book},
+         true,
+         false,
+         QStringLiteral("/nowhere"),
+         false,
          "Folder does not exist. Please select another folder."},
-        {"empty folder text", {book}, true, false, QString(), false,
+        {"empty folder text",
+         {book},
+         true,
+         false,
+         QString(),
+         false,
          "Folder does not exist. Please select another folder."},
-        {"neither option", {book}, false, false, QStringLiteral("/nowhere"), false,
+        {"neither option",
+         {book},
+         false,
+         false,
+         QStringLiteral("/nowhere"),
+         false,
          "Folder does not exist. Please select another folder."},
     };
     for (const Case& c : cases) {
@@ -166,8 +194,8 @@ TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
         const QByteArray joined = ReadFile(output);
         ASSERT_EQ(partBytes.size(), 3);
         EXPECT_EQ(joined, partBytes[0] + partBytes[1] + partBytes[2]);
-        EXPECT_EQ(CountMpegFrames(joined), CountMpegFrames(partBytes[0]) + CountMpegFrames(partBytes[1]) +
-                                               CountMpegFrames(partBytes[2]));
+        EXPECT_EQ(CountMpegFrames(joined),
+                  CountMpegFrames(partBytes[0]) + CountMpegFrames(partBytes[1]) + CountMpegFrames(partBytes[2]));
         EXPECT_GT(CountMpegFrames(partBytes[2]), 0);
         EXPECT_TRUE(RunFoldersInTemp().isEmpty());
         EXPECT_FALSE(host.saving);
@@ -229,9 +257,14 @@ TEST(ConversionRun, MissingEncoderIsToldAndTheRunEndsWithTheList) {
 TEST(ConversionRun, OddWorkbookNamesConvertAndRunNothing) {
     const QString data = MakeTempFolder(QStringLiteral("odd names"));
     const QStringList names = {
-        QStringLiteral("with space.xls"), QStringLiteral("quote\"d.xls"), QStringLiteral("$(touch pwned).xls"),
-        QStringLiteral("a;touch pwned;b.xls"), QStringLiteral("-h.xls"), QStringLiteral("line\nbreak.xls"),
-        QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.xls"), QStringLiteral("`touch pwned`&.xls"),
+        QStringLiteral("with space.xls"),
+        QStringLiteral("quote\"d.xls"),
+        QStringLiteral("$(touch pwned).xls"),
+        QStringLiteral("a;touch pwned;b.xls"),
+        QStringLiteral("-h.xls"),
+        QStringLiteral("line\nbreak.xls"),
+        QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.xls"),
+        QStringLiteral("`touch pwned`&.xls"),
     };
     FakeHost host;
     for (const QString& name : names)
@@ -258,7 +291,7 @@ TEST(ConversionRun, ChangesDuringARunTakeEffectFromTheNextWorkbook) {
         // Start pressed again meanwhile: nothing happens, not even a message.
         RunConversion(host, stages);
         if (text == ProgressCaption(1, 2, 2)) {  // the first workbook's output path is known
-            host.opt1 = true;  // applies from the second workbook on
+            host.opt1 = true;                    // applies from the second workbook on
             host.opt2 = false;
             host.folder = out;
         }
@@ -284,16 +317,18 @@ TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
     // The encoder fails on the second part only.
     const QString bin = MakeTempFolder(QStringLiteral("bin"));
     const QString fake = bin + QStringLiteral("/lame");
-    WriteBytesFile(QByteArray("#!/bin/sh\ncase \"$2\" in *output002.wav) echo half-written > \"$3\"; exit 1;; esac\nexec ") +
-                       QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) + " \"$@\"\n",
-                   fake);
+    WriteBytesFile(
+        QByteArray("#!/bin/sh\ncase \"$2\" in *output002.wav) echo half-written > \"$3\"; exit 1;; esac\nexec ") +
+            QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("lame"))) + " \"$@\"\n",
+        fake);
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8());
 
     const StandInStages standIn;
     StagesWith stages(standIn);
-    stages.onExtract = [&](const QString& book, const QString& runFolder, const std::function<void(const QString&)>& bar) {
+    stages.onExtract = [&](const QString& book, const QString& runFolder,
+                           const std::function<void(const QString&)>& bar) {
         const bool read = standIn.extract(book, runFolder, bar);
         return read && FileNameOf(book) != QStringLiteral("Unreadable.xls");  // text, but with a failure
     };

@@ -71,7 +71,8 @@ TEST(ReturnDocumentString, RowProgressCountsLinesAcrossSheets) {
     testkit::ScriptedDialogs dialogs;
     const QString folder = testkit::MakeTempFolder();
     testkit::Xlsx xlsx;
-    xlsx.sheets = {{"A", testkit::RowsBody(numberedRows(150, "a")), ""}, {"B", testkit::RowsBody(numberedRows(100, "b")), ""}};
+    xlsx.sheets = {{"A", testkit::RowsBody(numberedRows(150, "a")), ""},
+                   {"B", testkit::RowsBody(numberedRows(100, "b")), ""}};
     const Extraction run = extract(xlsx.write(folder + QStringLiteral("/Rows.xlsx")), folder);
     EXPECT_EQ(run.barTexts, (QStringList{QStringLiteral("Processing file Rows.xlsx"),
                                          QStringLiteral("Processing: row 100 in Rows.xlsx"),

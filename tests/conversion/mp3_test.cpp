@@ -83,7 +83,8 @@ TEST(RunFolder, PrivateAndRemovedWithEverythingInIt) {
         EXPECT_EQ(FileNameOf(folder.encoder()), QStringLiteral("lame"));
         WriteBytesFile("x", folder.file(QStringLiteral("output001.txt")));
         // A link in the folder goes with it; what it points to stays.
-        ASSERT_EQ(::symlink(NativePath(outside).constData(), NativePath(folder.file(QStringLiteral("link"))).constData()), 0);
+        ASSERT_EQ(
+            ::symlink(NativePath(outside).constData(), NativePath(folder.file(QStringLiteral("link"))).constData()), 0);
     }
     EXPECT_FALSE(PathExists(path));
     EXPECT_TRUE(PathExists(outside + QStringLiteral("/keep.txt")));
@@ -110,9 +111,14 @@ TEST(Encoder, OddPathsReachTheEncoderAsSingleArguments) {
     folder.placeEncoder(FindEncoder());
     const QString dir = MakeTempFolder(QStringLiteral("odd"));
     const QStringList names = {
-        QStringLiteral("with space"), QStringLiteral("quote\"d 'single'"), QStringLiteral("$(touch pwned)"),
-        QStringLiteral("a;touch pwned;b"), QStringLiteral("-h --help"), QStringLiteral("line\nbreak"),
-        QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u65e5\u672c"), QStringLiteral("`touch pwned` | &"),
+        QStringLiteral("with space"),
+        QStringLiteral("quote\"d 'single'"),
+        QStringLiteral("$(touch pwned)"),
+        QStringLiteral("a;touch pwned;b"),
+        QStringLiteral("-h --help"),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u65e5\u672c"),
+        QStringLiteral("`touch pwned` | &"),
     };
     RecordingRunner runner;
     for (const QString& name : names) {

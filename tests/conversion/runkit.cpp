@@ -51,7 +51,6 @@ QByteArray ToneWav(double seconds) {
     return wav;
 }
 
-
 bool StandInStages::extract(const QString& workbook, const QString& runFolder,
                             const std::function<void(const QString&)>&) const {
     if (m_calls)

@@ -4,11 +4,11 @@
 // an MPEG frame counter.
 
 #include "common/process.h"
-#include "support/mpegframes.h"
-#include "support/stageswith.h"
 #include "conversion/conversionrun.h"
 #include "conversion/runhost.h"
 #include "conversion/runstages.h"
+#include "support/mpegframes.h"
+#include "support/stageswith.h"
 
 #include <QByteArray>
 #include <QString>

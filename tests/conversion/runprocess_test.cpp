@@ -127,7 +127,10 @@ TEST(ConversionProcesses, TwoCopiesConvertAtOnce) {
 }
 
 TEST(ConversionProcesses, EndingDuringEncodingKeepsTheOldMp3) {
-    struct Case { const char* name; bool killed; };
+    struct Case {
+        const char* name;
+        bool killed;
+    };
     for (const Case& c : {Case{"killed", true}, Case{"ended at once", false}}) {
         SCOPED_TRACE(c.name);
         const QString data = MakeTempFolder(QStringLiteral("data"));

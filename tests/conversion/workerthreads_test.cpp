@@ -2,17 +2,17 @@
 // uses them: several runs at once, each on a thread of its own.
 #include "common/appinfo.h"
 #include "common/paths.h"
-#include "conversion/runfolder.h"
 #include "common/shellwait.h"
+#include "conversion/runfolder.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <thread>
 
 namespace tonalith {
 namespace {
@@ -33,7 +33,8 @@ TEST(WorkerThreads, ChildWaitsOnSeveralThreadsAtOnce) {
     std::vector<int> ticks(cases.size(), 0);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < cases.size(); ++i)
-        threads.emplace_back([&, i] { results[i] = ShellAndTick(cases[i].program, cases[i].arguments, [&, i] { ++ticks[i]; }); });
+        threads.emplace_back(
+            [&, i] { results[i] = ShellAndTick(cases[i].program, cases[i].arguments, [&, i] { ++ticks[i]; }); });
     for (std::thread& thread : threads)
         thread.join();
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -69,7 +70,8 @@ TEST(WorkerThreads, RunFolderGoesWhileFilesAreStillBeingMade) {
         maker.join();
         EXPECT_FALSE(PathExists(path)) << "round " << round;
     }
-    EXPECT_TRUE(QDir(TempFolder()).entryList({QStringLiteral("tonalith-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(TempFolder()).entryList({QStringLiteral("tonalith-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "inputs/filelisting.h"
-#include "inputs/adding.h"
 #include "common/failure.h"
+#include "inputs/adding.h"
 #include "support/filetree.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
@@ -15,14 +15,21 @@ using namespace tonalith;
 using testkit::MakeTree;
 
 TEST(FileListing, Patterns) {
-    struct Case { const char* name; const char* pattern; bool matches; };
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
     const Case cases[] = {
-        {"Book1.xlsx", "*.xl*", true},   {"OLD.XLS", "*.xl*", true},        {"plan.ods", "*.xl*", false},
-        {"report.xl", "*.xl*", true},    {"xlsx", "*.xl*", false},          {"notes.txt", "*.txt", true},
-        {"notes.txt.bak", "*.txt", false}, {"a1.csv", "a?.csv", true},      {"a12.csv", "a?.csv", false},
-        {"a.csv", "a?.csv", false},      {"README", "*.*", true},           {"a.b.c", "*.*", true},
-        {".profile", "*.*", true},       {"anything at all", "*", true},    {"Ärger.XLSX", "ärger.*", true},
-        {"data.2024.xlsx", "*.2024.*", true}, {"x.csv", "*.xl*", false},    {"abc", "a*b*c", true},
+        {"Book1.xlsx", "*.xl*", true},     {"OLD.XLS", "*.xl*", true},
+        {"plan.ods", "*.xl*", false},      {"report.xl", "*.xl*", true},
+        {"xlsx", "*.xl*", false},          {"notes.txt", "*.txt", true},
+        {"notes.txt.bak", "*.txt", false}, {"a1.csv", "a?.csv", true},
+        {"a12.csv", "a?.csv", false},      {"a.csv", "a?.csv", false},
+        {"README", "*.*", true},           {"a.b.c", "*.*", true},
+        {".profile", "*.*", true},         {"anything at all", "*", true},
+        {"Ärger.XLSX", "ärger.*", true},   {"data.2024.xlsx", "*.2024.*", true},
+        {"x.csv", "*.xl*", false},         {"abc", "a*b*c", true},
         {"acb", "a*b*c", false},
     };
     for (const Case& c : cases)
@@ -45,7 +52,11 @@ TEST(FileListing, OpenableFilesAndAttributes) {
     MakeTree(root, {"plain.xlsx", ".dot.xlsx", "Sub/", ".Hidden/"});
     ::symlink("nothing", QFile::encodeName(root + "/broken").constData());
 
-    struct Case { QString path; bool openable; int attributes; };
+    struct Case {
+        QString path;
+        bool openable;
+        int attributes;
+    };
     const Case cases[] = {
         {root + "/plain.xlsx", true, Attribute::Archive},
         {root + "/.dot.xlsx", true, Attribute::Hidden | Attribute::Archive},

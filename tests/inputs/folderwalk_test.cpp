@@ -1,6 +1,6 @@
-#include "inputs/filelisting.h"
 #include "inputs/folderwalk.h"
 #include "inputs/adding.h"
+#include "inputs/filelisting.h"
 #include "support/filetree.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
@@ -145,12 +145,23 @@ TEST(FolderWalk, SkipsOnlySubfoldersWithControlCodesOrQuestionMarks) {
 }
 
 TEST(FolderWalk, OddCharacters) {
-    struct Case { QString name; bool odd; };
+    struct Case {
+        QString name;
+        bool odd;
+    };
     const Case cases[] = {
-        {"Budget 2024", false},       {QStringLiteral("Отчёты"), false}, {QStringLiteral("資料"), false},
-        {QStringLiteral("naïve"), false}, {QStringLiteral("\u00a0nbsp"), false}, {"", false},
-        {"a\tb", true},               {"new\nline", true},          {QStringLiteral("\x7f"), true},
-        {QStringLiteral("\u0080"), true}, {QStringLiteral("\u009f"), true}, {"why?", true},
+        {"Budget 2024", false},
+        {QStringLiteral("Отчёты"), false},
+        {QStringLiteral("資料"), false},
+        {QStringLiteral("naïve"), false},
+        {QStringLiteral("\u00a0nbsp"), false},
+        {"", false},
+        {"a\tb", true},
+        {"new\nline", true},
+        {QStringLiteral("\x7f"), true},
+        {QStringLiteral("\u0080"), true},
+        {QStringLiteral("\u009f"), true},
+        {"why?", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HasOddCharacters(c.name), c.odd) << c.name.toStdString();

@@ -1,7 +1,7 @@
-#include "inputs/inputlist.h"
 #include "inputs/samplefiles.h"
 #include "common/appinfo.h"
 #include "common/settings.h"
+#include "inputs/inputlist.h"
 #include "support/filetree.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"

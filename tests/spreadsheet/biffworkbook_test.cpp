@@ -1,7 +1,7 @@
 // The legacy Excel reader, on workbooks built record by record in memory.
 
-#include "common/failure.h"
 #include "spreadsheet/biff/biffworkbook.h"
+#include "common/failure.h"
 #include "support/testenv.h"
 #include "xlswriter.h"
 
@@ -90,7 +90,9 @@ TEST(BiffWorkbook, CellValues) {
         {"mulrk", xls::MulRk(0, 1, {{0, xls::RkInteger(7)}, {0, xls::RkDouble(-0.25)}, {0, xls::RkInteger(9)}}),
          "\t7\t-0.25\t9\n"},
         {"label", xls::Label(0, 0, 0, u"Ünïcode ✓"), "Ünïcode ✓\n"},
-        {"blanks", xls::Blank(0, 0, 0) + xls::Number(1, 1, 0, 5) + xls::Rec(0x00BE, xls::U16(2) + xls::U16(0) + xls::U16(0) + xls::U16(0) + xls::U16(1)),
+        {"blanks",
+         xls::Blank(0, 0, 0) + xls::Number(1, 1, 0, 5) +
+             xls::Rec(0x00BE, xls::U16(2) + xls::U16(0) + xls::U16(0) + xls::U16(0) + xls::U16(1)),
          "\t\n\t5\n"},
         {"booleans", xls::BoolErr(0, 0, 0, 1, false) + xls::BoolErr(0, 1, 0, 0, false), "TRUE\tFALSE\n"},
         {"errors",
@@ -102,13 +104,15 @@ TEST(BiffWorkbook, CellValues) {
         {"formula text", xls::FormulaSpecial(0, 0, 0, 0) + xls::StringResult(u"joined"), "joined\n"},
         // A shared formula's record may stand between the formula and its text.
         {"formula text after shared formula",
-         xls::FormulaSpecial(0, 0, 0, 0) + xls::Rec(0x04BC, std::string(10, '\0')) + xls::StringResult(u"shared"), "shared\n"},
+         xls::FormulaSpecial(0, 0, 0, 0) + xls::Rec(0x04BC, std::string(10, '\0')) + xls::StringResult(u"shared"),
+         "shared\n"},
         {"formula boolean", xls::FormulaSpecial(0, 0, 0, 1, 1) + xls::FormulaSpecial(0, 1, 0, 1, 0), "TRUE\tFALSE\n"},
-        {"formula error", xls::FormulaSpecial(0, 0, 0, 2, 0x07) + xls::FormulaSpecial(0, 1, 0, 2, 0x2A), "#DIV/0!\t#N/A\n"},
+        {"formula error", xls::FormulaSpecial(0, 0, 0, 2, 0x07) + xls::FormulaSpecial(0, 1, 0, 2, 0x2A),
+         "#DIV/0!\t#N/A\n"},
         {"formula empty text", xls::FormulaSpecial(0, 0, 0, 3) + xls::Number(0, 1, 0, 1), "\t1\n"},
         {"columns beyond IV are left out",
-         xls::Number(0, 0, 0, 1) + xls::Number(0, 256, 0, 2) + xls::Label(1, 300, 0, u"x") + xls::BoolErr(2, 999, 0, 1, false) +
-             xls::MulRk(3, 255, {{0, xls::RkInteger(3)}, {0, xls::RkInteger(4)}}),
+         xls::Number(0, 0, 0, 1) + xls::Number(0, 256, 0, 2) + xls::Label(1, 300, 0, u"x") +
+             xls::BoolErr(2, 999, 0, 1, false) + xls::MulRk(3, 255, {{0, xls::RkInteger(3)}, {0, xls::RkInteger(4)}}),
          "1" + std::string(255, '\t') + "\n" + std::string(255, '\t') + "\n" + std::string(255, '\t') + "\n" +
              std::string(255, '\t') + "3\n"},
         {"a text needing quotes", xls::Label(0, 0, 0, u"say \"hi\"\tnow"), "\"say \"\"hi\"\"\tnow\"\n"},
@@ -166,12 +170,13 @@ TEST(BiffWorkbook, LongFormulaTextContinues) {
     // A formula result longer than one record goes on in CONTINUE records.
     const std::u16string text(9000, u'q');
     std::string data = xls::U16(9000) + std::string(1, '\0') + std::string(8000, 'q');
-    const std::string records = xls::Rec(0x0207, data) + xls::Rec(0x003C, std::string(1, '\x01') + [] {
-        std::string wide;
-        for (int i = 0; i < 1000; ++i)
-            wide += xls::U16(u'q');
-        return wide;
-    }());
+    const std::string records = xls::Rec(0x0207, data) + xls::Rec(
+                                                             0x003C, std::string(1, '\x01') + [] {
+                                                                 std::string wide;
+                                                                 for (int i = 0; i < 1000; ++i)
+                                                                     wide += xls::U16(u'q');
+                                                                 return wide;
+                                                             }());
     EXPECT_EQ(CellsText(xls::FormulaSpecial(0, 0, 0, 0) + records), std::string(9000, 'q') + "\n");
 }
 
@@ -179,8 +184,8 @@ TEST(BiffWorkbook, PasswordProtectedFilesNameTheFile) {
     xls::Workbook book;
     book.password = true;
     book.sheets = {{u"Sheet1", 0, 0, 0x0010, false, xls::Number(0, 0, 0, 1)}};
-    const std::string encryptedOoxml =
-        xls::CompoundFile({{u"EncryptionInfo", std::string(200, '\1')}, {u"EncryptedPackage", std::string(5000, '\2')}});
+    const std::string encryptedOoxml = xls::CompoundFile(
+        {{u"EncryptionInfo", std::string(200, '\1')}, {u"EncryptedPackage", std::string(5000, '\2')}});
     for (const std::string& bytes : {xls::File(book), encryptedOoxml}) {
         const std::string description = FailureOf(bytes);
         EXPECT_NE(description.find("is password-protected"), std::string::npos) << description;
@@ -192,18 +197,21 @@ TEST(BiffWorkbook, NumberFormatsFromStylesAndTheDateSystem) {
     xls::Workbook book;
     // A file may store its own text for built-in formats: Excel's en-US text wins, except for
     // the currency formats, whose stored text is the one that shows.
-    book.formats = {{14, u"DD.MM.YYYY"}, {7, u"#,##0.00\\ \"€\";\\-#,##0.00\\ \"€\""}, {164, u"0.000"},
-                    {165, u"\"Name: \"@"}, {166, u"dddd, mmmm d, yyyy"}};
+    book.formats = {{14, u"DD.MM.YYYY"},
+                    {7, u"#,##0.00\\ \"€\";\\-#,##0.00\\ \"€\""},
+                    {164, u"0.000"},
+                    {165, u"\"Name: \"@"},
+                    {166, u"dddd, mmmm d, yyyy"}};
     book.xfFormats = {0, 14, 7, 164, 165, 166, 10, 2, 200, 30};
-    book.sheets = {{u"Sheet1", 0, 0, 0x0010, false,
-                    xls::Number(0, 0, 1, 45306) + xls::Number(0, 1, 2, 1234.5) + xls::Number(0, 2, 3, 3.14159) +
-                        xls::Label(0, 3, 4, u"Ann") + xls::Number(0, 4, 5, 45306) + xls::Rk(0, 5, 6, xls::RkInteger(1, false)) +
-                        // Booleans and errors ignore the format; an unknown style shows General.
-                        xls::BoolErr(1, 0, 7, 1, false) + xls::FormulaSpecial(1, 1, 7, 2, 0x07) +
-                        xls::Number(1, 2, 8, 0.5) + xls::Number(1, 3, 99, 2.5) +
-                        xls::FormulaSpecial(1, 4, 4, 0) + xls::StringResult(u"Bo") +
-                        // A date id of East Asian versions, defined nowhere in the file.
-                        xls::Number(1, 5, 9, 45306)}};
+    book.sheets = {
+        {u"Sheet1", 0, 0, 0x0010, false,
+         xls::Number(0, 0, 1, 45306) + xls::Number(0, 1, 2, 1234.5) + xls::Number(0, 2, 3, 3.14159) +
+             xls::Label(0, 3, 4, u"Ann") + xls::Number(0, 4, 5, 45306) + xls::Rk(0, 5, 6, xls::RkInteger(1, false)) +
+             // Booleans and errors ignore the format; an unknown style shows General.
+             xls::BoolErr(1, 0, 7, 1, false) + xls::FormulaSpecial(1, 1, 7, 2, 0x07) + xls::Number(1, 2, 8, 0.5) +
+             xls::Number(1, 3, 99, 2.5) + xls::FormulaSpecial(1, 4, 4, 0) + xls::StringResult(u"Bo") +
+             // A date id of East Asian versions, defined nowhere in the file.
+             xls::Number(1, 5, 9, 45306)}};
     const std::string expected =
         "1/15/2024\t1,234.50 €\t3.142\tName: Ann\tMonday, January 15, 2024\t100.00%\n"
         "TRUE\t#DIV/0!\t0.5\t2.5\tName: Bo\t1/15/2024\n";
@@ -260,9 +268,9 @@ TEST(BiffWorkbook, CompoundDocumentLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = xls::CompoundFile({{u"SummaryInformation", std::string(300, 's')},
-                                                     {u"Workbook", bookWithRows(c.rows)}},
-                                                    c.sectorShift, c.scattered);
+        const std::string bytes =
+            xls::CompoundFile({{u"SummaryInformation", std::string(300, 's')}, {u"Workbook", bookWithRows(c.rows)}},
+                              c.sectorShift, c.scattered);
         auto reader = Open(bytes);
         SheetTextBuilder builder;
         reader->readSheet(0, builder);
@@ -290,7 +298,10 @@ TEST(BiffWorkbook, WorkbooksMadeByAnotherProgram) {
         "\t\t\t\"quote \"\" and\ttab\"\n";
     std::string longList;
     for (int i = 1; i <= 300; ++i)
-        longList += QStringLiteral("Line %1 of the long list, with some words\t%2\n").arg(i, 4, 10, QLatin1Char('0')).arg(i).toStdString();
+        longList += QStringLiteral("Line %1 of the long list, with some words\t%2\n")
+                        .arg(i, 4, 10, QLatin1Char('0'))
+                        .arg(i)
+                        .toStdString();
     for (const char* name : {"kinds.xls", "kinds-excel95.xls"}) {
         SCOPED_TRACE(name);
         auto reader = OpenBiffWorkbook(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/xls/") + QLatin1String(name));

@@ -41,15 +41,26 @@ TEST(DelimitedText, ReadsAsWritten) {
         {"pipes", "a|b\nc|d\n", "t.txt", {"a\tb", "c\td"}},
         {"one column of prose", "Hello there.\nSecond line.", "t.txt", {"Hello there.", "Second line."}},
         {"quoted separators, doubled quotes, line breaks",
-         "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\nend,,\n", "t.csv",
+         "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\nend,,\n",
+         "t.csv",
          {"a,b\t\"say \"\"hi\"\"\"\t\"two\nlines\"", "end\t\t"}},
         {"a quote inside an unquoted cell is a character", "ab\"c,d\n", "t.csv", {"\"ab\"\"c\"\td"}},
         {"text after a closing quote is kept", "\"ab\"cd,e\n", "t.csv", {"abcd\te"}},
-        {"CRLF and lone CR end lines; blank lines stay", "a,b\r\n\r\nc,d\re,f", "t.csv", {"a\tb", "\t", "c\td", "e\tf"}},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFna\xC3\xAFve,\xE2\x82\xAC\n", "t.csv", {"na\xC3\xAFve\t\xE2\x82\xAC"}},
-        {"Windows-1252 when the bytes are not UTF-8", "caf\xE9,\x80,\x96\n", "t.csv",
+        {"CRLF and lone CR end lines; blank lines stay",
+         "a,b\r\n\r\nc,d\re,f",
+         "t.csv",
+         {"a\tb", "\t", "c\td", "e\tf"}},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBFna\xC3\xAFve,\xE2\x82\xAC\n",
+         "t.csv",
+         {"na\xC3\xAFve\t\xE2\x82\xAC"}},
+        {"Windows-1252 when the bytes are not UTF-8",
+         "caf\xE9,\x80,\x96\n",
+         "t.csv",
          {"caf\xC3\xA9\t\xE2\x82\xAC\t\xE2\x80\x93"}},
-        {"UTF-16 little-endian", utf16(u"\u00e9t\u00e9\t\U0001F600\r\nb\tc", true), "t.txt",
+        {"UTF-16 little-endian",
+         utf16(u"\u00e9t\u00e9\t\U0001F600\r\nb\tc", true),
+         "t.txt",
          {"\xC3\xA9t\xC3\xA9\t\xF0\x9F\x98\x80", "b\tc"}},
         {"UTF-16 big-endian", utf16(u"x;y\ny;z", false), "t.csv", {"x\ty", "y\tz"}},
         {"an empty file is an empty sheet", "", "t.csv", {}},
@@ -68,9 +79,9 @@ TEST(DelimitedText, SeparatorIsTheOneUsedOnEveryLine) {
     const Case cases[] = {
         {"a,b\nc,d\n", true, "x.txt", ','},
         {"a;b,c\nd;e\n", true, "x.csv", ';'},
-        {"\"a;b\",c\n\"d;e\",f\n", true, "x.csv", ','},        // separators in quotes do not count
-        {"a,b\nc,d\ne,f\ng,h", false, "x.txt", ','},           // a cut-off last line is ignored
-        {"no separators here\n", true, "x.csv", ','},         // nothing found: the extension's own
+        {"\"a;b\",c\n\"d;e\",f\n", true, "x.csv", ','},  // separators in quotes do not count
+        {"a,b\nc,d\ne,f\ng,h", false, "x.txt", ','},     // a cut-off last line is ignored
+        {"no separators here\n", true, "x.csv", ','},    // nothing found: the extension's own
         {"no separators here\n", true, "x.tsv", '\t'},
         {"no separators here\n", true, "x.txt", '\t'},
     };

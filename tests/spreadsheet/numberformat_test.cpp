@@ -20,24 +20,21 @@ namespace {
 
 using namespace tonalith::numfmt;
 
-QByteArray readVectorFile(const char* name)
-{
+QByteArray readVectorFile(const char* name) {
     QFile f(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/number-formats/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "cannot read vector file " << name;
     return f.readAll();
 }
 
-QJsonArray readJson(const char* name)
-{
+QJsonArray readJson(const char* name) {
     const QJsonArray a = QJsonDocument::fromJson(readVectorFile(name)).array();
     if (a.isEmpty())
         ADD_FAILURE() << "no vectors in " << name;
     return a;
 }
 
-std::vector<QStringList> readTsv(const char* name)
-{
+std::vector<QStringList> readTsv(const char* name) {
     std::vector<QStringList> rows;
     for (const QString& line : QString::fromUtf8(readVectorFile(name)).split(QLatin1Char('\n'))) {
         QString l = line;
@@ -64,7 +61,9 @@ constexpr Skip kSkips[] = {
     // The library ends its continued fraction early (480894/3901729) and pads
     // the numerator to the denominator's width; we go on while the
     // denominator fits its nine placeholders and keep each placeholder's width.
-    {"# ?" "?/?????????", 0.123251512342345, "numerator width"},
+    {"# ?"
+     "?/?????????",
+     0.123251512342345, "numerator width"},
     {"# ?? / ?????????", 0.123251512342345, "numerator width"},
     // The library drops '#' decimals that stand between '0' decimals; # only
     // hides trailing zeros, so we show a digit for every placeholder left of
@@ -73,19 +72,17 @@ constexpr Skip kSkips[] = {
     {"0#######0.##0##0######00######0", 123456789, "inner # decimals"},
 };
 
-bool skipped(const std::string& code, double value)
-{
+bool skipped(const std::string& code, double value) {
     for (const Skip& s : kSkips)
         if (code == s.code && value == s.value)
             return true;
     return false;
 }
 
-TEST(NumberFormatVectors, General)
-{
+TEST(NumberFormatVectors, General) {
     for (const QJsonValue& e : readJson("general.json")) {
         const QJsonArray a = e.toArray();
-        if (a[0].isBool()) // booleans are not numbers: the readers show TRUE/FALSE themselves
+        if (a[0].isBool())  // booleans are not numbers: the readers show TRUE/FALSE themselves
             continue;
         if (a[0].isString()) {
             EXPECT_EQ(formatText(str(a[0]), "General"), str(a[2]));
@@ -100,14 +97,14 @@ TEST(NumberFormatVectors, General)
 // The library knows id 14 as m/d/yy and 47 as mmss.0, shows 39 and 40 without
 // the `_)` space and leaves dates out of range empty; rewrite its expectations
 // to what Excel en-US shows.
-std::string excelExpectation(int id, double v, std::string expected)
-{
+std::string excelExpectation(int id, double v, std::string expected) {
     if (expected.empty())
         return std::string(kOutOfRange);
     if (id == 14 || id == 22) {
         const size_t yearAt = expected.rfind('/') + 1;
         const size_t yearEnd = expected.find(' ', yearAt);
-        expected.replace(yearAt, yearEnd == std::string::npos ? std::string::npos : yearEnd - yearAt, formatValue(v, "yyyy"));
+        expected.replace(yearAt, yearEnd == std::string::npos ? std::string::npos : yearEnd - yearAt,
+                         formatValue(v, "yyyy"));
     }
     if ((id == 39 || id == 40) && v >= 0)
         expected += ' ';
@@ -116,8 +113,7 @@ std::string excelExpectation(int id, double v, std::string expected)
     return expected;
 }
 
-TEST(NumberFormatVectors, BuiltinIds)
-{
+TEST(NumberFormatVectors, BuiltinIds) {
     auto check = [](double v, int id, const std::string& expected) {
         EXPECT_EQ(formatValue(v, builtinCode(id)), excelExpectation(id, v, expected)) << "id " << id << " value " << v;
     };
@@ -132,8 +128,7 @@ TEST(NumberFormatVectors, BuiltinIds)
     }
 }
 
-TEST(NumberFormatVectors, Fractions)
-{
+TEST(NumberFormatVectors, Fractions) {
     for (const QJsonValue& e : readJson("fraction.json")) {
         const QJsonArray a = e.toArray();
         const std::string code = str(a[1]);
@@ -143,14 +138,13 @@ TEST(NumberFormatVectors, Fractions)
     }
 }
 
-TEST(NumberFormatVectors, Oddities)
-{
+TEST(NumberFormatVectors, Oddities) {
     for (const QJsonValue& e : readJson("oddities.json")) {
         const QJsonArray a = e.toArray();
         const std::string code = a[0].isDouble() ? builtinCode(a[0].toInt()) : str(a[0]);
         for (qsizetype i = 1; i < a.size(); ++i) {
             const QJsonArray c = a[i].toArray();
-            if (c.size() == 1) { // a code Excel refuses: we fall back to General
+            if (c.size() == 1) {  // a code Excel refuses: we fall back to General
                 EXPECT_FALSE(isValidCode(code)) << code;
                 if (c[0].isDouble()) {
                     EXPECT_EQ(formatValue(c[0].toDouble(), code), formatGeneral(c[0].toDouble())) << code;
@@ -171,8 +165,7 @@ TEST(NumberFormatVectors, Oddities)
 
 // First row: codes; then a value and the expected text under each code. A
 // leading '|' marks a case the library gets wrong.
-void checkTable(const char* file)
-{
+void checkTable(const char* file) {
     const auto rows = readTsv(file);
     ASSERT_GT(rows.size(), 1u) << "no vectors in " << file;
     for (size_t r = 1; r < rows.size(); ++r) {
@@ -190,18 +183,16 @@ void checkTable(const char* file)
 TEST(NumberFormatVectors, Commas) { checkTable("comma.tsv"); }
 TEST(NumberFormatVectors, Scientific) { checkTable("exp.tsv"); }
 
-TEST(NumberFormatVectors, ValidCodesAreAccepted)
-{
+TEST(NumberFormatVectors, ValidCodesAreAccepted) {
     for (const QStringList& row : readTsv("valid.tsv")) {
         const std::string code = row.join(QLatin1Char('\t')).toStdString();
         EXPECT_TRUE(isValidCode(code)) << code;
         for (double v : {0.0, -1.5, 1234.5678, 1e300})
-            formatValue(v, code); // must not crash
+            formatValue(v, code);  // must not crash
     }
 }
 
-TEST(NumberFormatVectors, DateDetection)
-{
+TEST(NumberFormatVectors, DateDetection) {
     for (const QJsonValue& e : readJson("is_date.json")) {
         const QJsonArray a = e.toArray();
         EXPECT_EQ(isDateCode(str(a[0])), a[1].toBool()) << str(a[0]);
@@ -214,14 +205,12 @@ struct Case {
     const char* expected;
 };
 
-void checkCases(std::initializer_list<Case> cases, bool date1904 = false)
-{
+void checkCases(std::initializer_list<Case> cases, bool date1904 = false) {
     for (const Case& c : cases)
         EXPECT_EQ(formatValue(c.value, c.code, date1904), c.expected) << c.code << " value " << c.value;
 }
 
-TEST(NumberFormat, DatesAndTimes)
-{
+TEST(NumberFormat, DatesAndTimes) {
     checkCases({
         {"m/d/yyyy", 45000, "3/15/2023"},
         {"dddd, mmmm d, yyyy", 45000, "Wednesday, March 15, 2023"},
@@ -244,7 +233,7 @@ TEST(NumberFormat, DatesAndTimes)
         {"hh:mm:ss a/p", 0.75, "06:00:00 p"},
         {"h:mm:ss", 0.9999999, "0:00:00"},  // rounds up into the next day
         {"m/d/yyyy h:mm", 45000.9999999, "3/16/2023 0:00"},
-        {"mm:ss", 1.0 / 48, "30:00"},       // mm before ss is minutes
+        {"mm:ss", 1.0 / 48, "30:00"},  // mm before ss is minutes
         {"h:mm:ss.000", 0.70707, "16:58:10.848"},
         {"mm:ss.0", 0.0000123, "00:01.1"},
         {"[h]:mm", 1.75, "42:00"},
@@ -257,8 +246,7 @@ TEST(NumberFormat, DatesAndTimes)
     EXPECT_EQ(formatValue(45000.75, builtinCode(22)), "3/15/2023 18:00");
 }
 
-TEST(NumberFormat, CurrencyAccountingAndPercent)
-{
+TEST(NumberFormat, CurrencyAccountingAndPercent) {
     checkCases({
         {"0%", 0.256, "26%"},
         {"0.00%", -0.05, "-5.00%"},
@@ -268,7 +256,7 @@ TEST(NumberFormat, CurrencyAccountingAndPercent)
         {"[$USD] 0", 3, "USD 3"},
         {"#,##0,\"K\"", 1234567, "1,235K"},
         {"0.0,,", 1234567, "1.2"},
-        {"0.00", 1.005, "1.01"}, // rounds on 15 significant digits, as Excel
+        {"0.00", 1.005, "1.01"},  // rounds on 15 significant digits, as Excel
         {"0", -0.4, "-0"},
     });
     const std::string usd = builtinCode(7), acct = builtinCode(44);
@@ -286,8 +274,7 @@ TEST(NumberFormat, CurrencyAccountingAndPercent)
     EXPECT_EQ(formatText("abc", acct), " abc ");
 }
 
-TEST(NumberFormat, SectionsConditionsAndText)
-{
+TEST(NumberFormat, SectionsConditionsAndText) {
     checkCases({
         {"0.00;[Red]-0.00;\"zero\"", 0, "zero"},
         {"0.00;[Red]-0.00;\"zero\"", -1, "-1.00"},
@@ -300,7 +287,7 @@ TEST(NumberFormat, SectionsConditionsAndText)
         {"0.00E+00", 0, "0.00E+00"},
         {"# ?/8", 1.5, "1 4/8"},
         {"?/?", 0.5, "1/2"},
-        {"[Red", 1.5, "1.5"},      // refused code: General
+        {"[Red", 1.5, "1.5"},  // refused code: General
         {"[> 10 ]\"big\";0", 11, "big"},
         {"0;0;0;0;0", 2, "2"},
     });
@@ -309,11 +296,13 @@ TEST(NumberFormat, SectionsConditionsAndText)
     EXPECT_EQ(formatText("Bob", "0;0;0;\"n/a\""), "n/a");
 }
 
-TEST(NumberFormat, GeneralAndBuiltins)
-{
-    for (auto [v, text] : std::initializer_list<std::pair<double, const char*>>{
-             {1e15, "1E+15"}, {-0.5, "-0.5"}, {1.23456789e100, "1.2346E+100"}, {99999999999.7, "1E+11"},
-             {0.9999999999, "1"}, {2.0 / 3, "0.666666667"}})
+TEST(NumberFormat, GeneralAndBuiltins) {
+    for (auto [v, text] : std::initializer_list<std::pair<double, const char*>>{{1e15, "1E+15"},
+                                                                                {-0.5, "-0.5"},
+                                                                                {1.23456789e100, "1.2346E+100"},
+                                                                                {99999999999.7, "1E+11"},
+                                                                                {0.9999999999, "1"},
+                                                                                {2.0 / 3, "0.666666667"}})
         EXPECT_EQ(formatGeneral(v), text) << v;
     EXPECT_EQ(builtinCode(14), "m/d/yyyy");
     EXPECT_EQ(builtinCode(22), "m/d/yyyy h:mm");
@@ -325,4 +314,4 @@ TEST(NumberFormat, GeneralAndBuiltins)
     EXPECT_FALSE(isDateCode(builtinCode(44)));
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,8 @@ TEST(OdfCells, DisplayedTextComesFromTheParagraphs) {
     };
     const std::vector<Case> cases = {
         {"displayed text, not the stored value",
-         rowOf(cell(p("$1,234.50"), " office:value-type=\"currency\" office:value=\"1234.5\"")), {"$1,234.50"}},
+         rowOf(cell(p("$1,234.50"), " office:value-type=\"currency\" office:value=\"1234.5\"")),
+         {"$1,234.50"}},
         {"spans, spaces, tabs and line breaks",
          rowOf(cell(p("a<text:s text:c=\"3\"/>b<text:tab/>c<text:span>d</text:span><text:line-break/>e"))),
          {"\"a   b\tcd\ne\""}},
@@ -59,14 +60,16 @@ TEST(OdfCells, DisplayedTextComesFromTheParagraphs) {
                "</table:covered-table-cell>" + cell(p("next"))),
          {"wide\t\tnext"}},
         {"repeated columns and rows with content are expanded",
-         rowOf(cell(p("x"), " table:number-columns-repeated=\"3\"") + cell(p("y")), " table:number-rows-repeated=\"2\""),
+         rowOf(cell(p("x"), " table:number-columns-repeated=\"3\"") + cell(p("y")),
+               " table:number-rows-repeated=\"2\""),
          {"x\tx\tx\ty", "x\tx\tx\ty"}},
         {"empty rows and columns repeated to the sheet's end cost nothing",
          rowOf(cell(p("top"))) +
              rowOf(cell("", " table:number-columns-repeated=\"16383\""), " table:number-rows-repeated=\"1048575\""),
          {"top"}},
         {"empty rows before content count",
-         rowOf(cell(""), " table:number-rows-repeated=\"2\"") + rowOf(cell("") + cell(p("b"))), {"\t", "\t", "\tb"}},
+         rowOf(cell(""), " table:number-rows-repeated=\"2\"") + rowOf(cell("") + cell(p("b"))),
+         {"\t", "\t", "\tb"}},
         {"row groups and header rows hold rows too",
          "<table:table-header-rows>" + rowOf(cell(p("head"))) + "</table:table-header-rows><table:table-row-group>" +
              rowOf(cell(p("body"))) + "</table:table-row-group>",
@@ -79,8 +82,7 @@ TEST(OdfCells, DisplayedTextComesFromTheParagraphs) {
 TEST(OdfCells, HostileRepeatCountsStayWithinTheSheet) {
     // A repeat count far past the sheet's size is cut at the sheet's last row and column.
     const Lines lines = linesOf(rowOf(cell(p("z"), " table:number-columns-repeated=\"99999999999\"")) +
-                                rowOf(cell(""), " table:number-rows-repeated=\"4000000000\"") +
-                                rowOf(cell(p("lost"))));
+                                rowOf(cell(""), " table:number-rows-repeated=\"4000000000\"") + rowOf(cell(p("lost"))));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 16384u * 2 - 1);
 }
@@ -110,7 +112,8 @@ TEST(OdfWorkbook, SheetsInOrderHiddenOnesIncluded) {
 TEST(OdfWorkbook, EncryptedPackageIsPasswordProtected) {
     testkit::Parts parts = testkit::OdsParts(table("S", rowOf(cell(p("x")))));
     parts[1].second =
-        "<?xml version=\"1.0\"?><manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<?xml version=\"1.0\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
         "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry></manifest:manifest>";
     parts[2].second = "\x13\x87 not xml at all";

@@ -16,9 +16,7 @@ namespace {
 using testkit::Xlsx;
 using Lines = std::vector<std::string>;
 
-QString writeOne(const Xlsx& xlsx) {
-    return xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/book.xlsx"));
-}
+QString writeOne(const Xlsx& xlsx) { return xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/book.xlsx")); }
 
 Lines linesOf(const std::string& body, const std::string& sharedStrings = {}, const std::string& cellXfs = {},
               const std::string& numFmts = {}, bool date1904 = false) {
@@ -108,13 +106,15 @@ TEST(OoxmlWorkbook, SheetsComeInWorkbookOrderThroughTheirRelationships) {
     // A chart sheet between them is left out; the parts are named against their order.
     xlsx.extraSheets = "<sheet name=\"Chart\" sheetId=\"9\" r:id=\"rId9\"/>";
     xlsx.extraRelationships =
-        "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
+        "<Relationship Id=\"rId9\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
         "Target=\"chartsheets/sheet1.xml\"/>";
     testkit::Parts parts = xlsx.parts();
     for (auto& [name, bytes] : parts) {
         if (name == "xl/_rels/workbook.xml.rels") {
             // First points at sheet3.xml and Third at sheet1.xml.
-            for (auto [from, to] : {std::pair{"sheet1.xml", "sheetX.xml"}, {"sheet3.xml", "sheet1.xml"}, {"sheetX.xml", "sheet3.xml"}})
+            for (auto [from, to] :
+                 {std::pair{"sheet1.xml", "sheetX.xml"}, {"sheet3.xml", "sheet1.xml"}, {"sheetX.xml", "sheet3.xml"}})
                 bytes.replace(bytes.find(from), 10, to);
             // A target written as a URI with a backslash, naming a part with a space.
             bytes.replace(bytes.find("worksheets/sheet2.xml"), 21, "worksheets\\sheet%202.xml");
@@ -150,7 +150,8 @@ TEST(OoxmlWorkbook, DamagedSheetsFailNamingTheFile) {
             ADD_FAILURE() << body;
         } catch (const Failure& failure) {
             EXPECT_TRUE(failure.description().startsWith(path)) << failure.description().toStdString();
-            EXPECT_TRUE(failure.description().contains(QString::fromStdString(reason))) << failure.description().toStdString();
+            EXPECT_TRUE(failure.description().contains(QString::fromStdString(reason)))
+                << failure.description().toStdString();
         }
     }
 }
@@ -162,8 +163,9 @@ TEST(OoxmlWorkbook, DocumentTypeDeclarationsAreRefused) {
     testkit::Parts parts = xlsx.parts();
     for (auto& [name, bytes] : parts)
         if (name == "xl/sharedStrings.xml")
-            bytes = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-                    "<sst><si><t>&b;</t></si></sst>";
+            bytes =
+                "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                "<sst><si><t>&b;</t></si></sst>";
     const QString path = testkit::WriteZip(testkit::MakeTempFolder() + QStringLiteral("/dtd.xlsx"), parts);
     try {
         OpenWorkbook(path);
@@ -178,12 +180,18 @@ TEST(OoxmlText, CellReferences) {
         const char* text;
         std::optional<std::pair<uint32_t, uint32_t>> rowColumn;
     };
-    const Case cases[] = {{"A1", std::pair{0u, 0u}},       {"b2", std::pair{1u, 1u}},
-                          {"$AA$10", std::pair{9u, 26u}},  {"XFD1048576", std::pair{1048575u, 16383u}},
-                          {"XFE1", std::nullopt},          {"A1048577", std::nullopt},
-                          {"A0", std::nullopt},            {"1A", std::nullopt},
-                          {"A", std::nullopt},             {"AAAAA1", std::nullopt},
-                          {"A1x", std::nullopt},           {"", std::nullopt}};
+    const Case cases[] = {{"A1", std::pair{0u, 0u}},
+                          {"b2", std::pair{1u, 1u}},
+                          {"$AA$10", std::pair{9u, 26u}},
+                          {"XFD1048576", std::pair{1048575u, 16383u}},
+                          {"XFE1", std::nullopt},
+                          {"A1048577", std::nullopt},
+                          {"A0", std::nullopt},
+                          {"1A", std::nullopt},
+                          {"A", std::nullopt},
+                          {"AAAAA1", std::nullopt},
+                          {"A1x", std::nullopt},
+                          {"", std::nullopt}};
     for (const Case& c : cases) {
         const auto position = ooxml::ParseCellReference(c.text);
         ASSERT_EQ(position.has_value(), c.rowColumn.has_value()) << c.text;
@@ -201,9 +209,14 @@ TEST(OoxmlText, IsoDatesBecomeSerialNumbers) {
         std::optional<double> serial;
     };
     const Case cases[] = {
-        {"1900-01-01", false, 1},     {"1900-02-28", false, 59},         {"1900-03-01", false, 61},
-        {"2024-01-15", false, 45306}, {"2024-01-15T12:00:00Z", false, 45306.5},
-        {"1904-01-01", true, 0},      {"06:00:00", false, 0.25},          {"2024-13-01", false, std::nullopt},
+        {"1900-01-01", false, 1},
+        {"1900-02-28", false, 59},
+        {"1900-03-01", false, 61},
+        {"2024-01-15", false, 45306},
+        {"2024-01-15T12:00:00Z", false, 45306.5},
+        {"1904-01-01", true, 0},
+        {"06:00:00", false, 0.25},
+        {"2024-13-01", false, std::nullopt},
         {"yesterday", false, std::nullopt},
     };
     for (const Case& c : cases) {

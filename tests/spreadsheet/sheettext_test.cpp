@@ -34,17 +34,19 @@ TEST(SheetText, LinesAsExcelWritesThem) {
     const std::vector<Case> cases = {
         {"nothing", {}, {}, {}},
         {"from row 1 and column A, padded to the last column",
-         {{1, 2, "x"}, {2, 0, "y"}}, {}, {"\t\t", "\t\tx", "y\t\t"}},
-        {"cells in any order; the last value for a cell wins",
-         {{0, 1, "b"}, {0, 0, "a"}, {0, 1, "B"}}, {}, {"a\tB"}},
+         {{1, 2, "x"}, {2, 0, "y"}},
+         {},
+         {"\t\t", "\t\tx", "y\t\t"}},
+        {"cells in any order; the last value for a cell wins", {{0, 1, "b"}, {0, 0, "a"}, {0, 1, "B"}}, {}, {"a\tB"}},
         {"quotes around tabs, quotes and line breaks only",
-         {{0, 0, "t\tab"}, {0, 1, "q\"uote"}, {0, 2, "two\nlines"}, {0, 3, "cr\r"}, {0, 4, "a, b"}}, {},
+         {{0, 0, "t\tab"}, {0, 1, "q\"uote"}, {0, 2, "two\nlines"}, {0, 3, "cr\r"}, {0, 4, "a, b"}},
+         {},
          {"\"t\tab\"\t\"q\"\"uote\"\t\"two\nlines\"\t\"cr\r\"\ta, b"}},
         {"merged areas keep only their top-left value",
          {{0, 0, "keep"}, {0, 1, "drop"}, {1, 1, "drop"}, {1, 3, "out"}, {2, 0, "also"}},
-         {{0, 0, 1, 2}}, {"keep\t\t\t", "\t\t\tout", "also\t\t\t"}},
-        {"a merge over a lone trailing value shrinks the sheet",
-         {{0, 0, "a"}, {3, 4, "gone"}}, {{2, 3, 5, 6}}, {"a"}},
+         {{0, 0, 1, 2}},
+         {"keep\t\t\t", "\t\t\tout", "also\t\t\t"}},
+        {"a merge over a lone trailing value shrinks the sheet", {{0, 0, "a"}, {3, 4, "gone"}}, {{2, 3, 5, 6}}, {"a"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesOf(c.cells, c.merges), c.lines) << c.what;

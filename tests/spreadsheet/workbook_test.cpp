@@ -48,18 +48,27 @@ TEST(WorkbookFile, FilesThatCannotBeReadSayWhy) {
          "is not well-formed XML"},
         {"locked.xlsx",
          [](const QString& path) {
-             testkit::WriteCompoundFile(path, {{"EncryptionInfo", std::string(64, '\x04')}, {"EncryptedPackage", "xyz"}});
+             testkit::WriteCompoundFile(path,
+                                        {{"EncryptionInfo", std::string(64, '\x04')}, {"EncryptedPackage", "xyz"}});
          },
          "it is password-protected."},
-        {"letter.xls", [](const QString& path) { testkit::WriteCompoundFile(path, {{"WordDocument", "abc"}}); },
+        {"letter.xls",
+         [](const QString& path) {
+             testkit::WriteCompoundFile(path, {{"WordDocument", "abc"}});
+         },
          "it is a Word document, not a workbook."},
         {"picture.xlsx", bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"), "it is a PNG image, not a workbook."},
         {"notes.xlsx", bytes("just,some\ntext,here\n"), "it holds plain text, not the workbook its name says"},
         {"page.xls", bytes("<html><body><table><tr><td>1</td></tr></table></body></html>"), "it is a web page (HTML)"},
-        {"archive.xlsx", [](const QString& path) { testkit::WriteZip(path, {{"readme.txt", "hello"}}); },
+        {"archive.xlsx",
+         [](const QString& path) {
+             testkit::WriteZip(path, {{"readme.txt", "hello"}});
+         },
          "it is a zip archive, not a workbook."},
         {"letter.ods",
-         [](const QString& path) { testkit::WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.text"}}); },
+         [](const QString& path) {
+             testkit::WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.text"}});
+         },
          "it is an OpenDocument file of another kind (text), not a spreadsheet."},
         {"binary.xlsx",
          [](const QString& path) {

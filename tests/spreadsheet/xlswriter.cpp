@@ -26,7 +26,8 @@ std::string chars(std::u16string_view text, bool wide) {
 // An XLUnicodeString with a count of `countBytes` bytes, in one record.
 std::string unicode(std::u16string_view text, int countBytes) {
     const bool wide = anyWide(text);
-    std::string out = countBytes == 1 ? std::string(1, static_cast<char>(text.size())) : U16(static_cast<uint16_t>(text.size()));
+    std::string out =
+        countBytes == 1 ? std::string(1, static_cast<char>(text.size())) : U16(static_cast<uint16_t>(text.size()));
     out.push_back(wide ? 1 : 0);
     return out + chars(text, wide);
 }
@@ -151,7 +152,8 @@ std::string Workbook::stream() const {
         out += Rec(0x0042, U16(static_cast<uint16_t>(codepage)));
     out += Rec(0x0022, U16(date1904 ? 1 : 0));
     for (const auto& [id, code] : formats)
-        out += Rec(0x041E, U16(id) + (biff8 ? unicode(code, 2) : std::string(1, static_cast<char>(code.size())) + narrow(code)));
+        out += Rec(0x041E, U16(id) + (biff8 ? unicode(code, 2)
+                                            : std::string(1, static_cast<char>(code.size())) + narrow(code)));
     for (uint16_t format : xfFormats)
         out += Rec(0x00E0, U16(0) + U16(format) + std::string(biff8 ? 16 : 12, '\0'));
     if (biff8 && !strings.empty())
@@ -159,8 +161,10 @@ std::string Workbook::stream() const {
     std::vector<size_t> offsetFields;
     for (const Sheet& sheet : sheets) {
         offsetFields.push_back(out.size() + 4);
-        const std::string name = biff8 ? unicode(sheet.name, 1) : std::string(1, static_cast<char>(sheet.name.size())) + narrow(sheet.name);
-        out += Rec(0x0085, U32(0) + std::string{static_cast<char>(sheet.visibility), static_cast<char>(sheet.kind)} + name);
+        const std::string name =
+            biff8 ? unicode(sheet.name, 1) : std::string(1, static_cast<char>(sheet.name.size())) + narrow(sheet.name);
+        out += Rec(0x0085,
+                   U32(0) + std::string{static_cast<char>(sheet.visibility), static_cast<char>(sheet.kind)} + name);
     }
     out += Rec(0x000A, "");
     for (size_t i = 0; i < sheets.size(); ++i) {
@@ -223,7 +227,8 @@ std::string CompoundFile(const std::vector<Stream>& streams, int sectorShift, bo
     const uint32_t miniFatStart = addChain(miniFatBytes);
     const uint32_t miniFatSectors = static_cast<uint32_t>((miniFatBytes.size() + sectorSize - 1) / sectorSize);
 
-    const auto entry = [](std::u16string_view name, uint8_t type, uint32_t right, uint32_t child, uint32_t start, uint64_t size) {
+    const auto entry = [](std::u16string_view name, uint8_t type, uint32_t right, uint32_t child, uint32_t start,
+                          uint64_t size) {
         std::string e(128, '\0');
         for (size_t i = 0; i < name.size(); ++i)
             std::memcpy(e.data() + 2 * i, U16(name[i]).data(), 2);
@@ -277,7 +282,8 @@ std::string CompoundFile(const std::vector<Stream>& streams, int sectorShift, bo
 
     std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     header += std::string(16, '\0');
-    header += U16(0x003E) + U16(sectorShift == 12 ? 4 : 3) + U16(0xFFFE) + U16(static_cast<uint16_t>(sectorShift)) + U16(6);
+    header +=
+        U16(0x003E) + U16(sectorShift == 12 ? 4 : 3) + U16(0xFFFE) + U16(static_cast<uint16_t>(sectorShift)) + U16(6);
     header += std::string(6, '\0');
     header += U32(sectorShift == 12 ? static_cast<uint32_t>(dir.size() / sectorSize) : 0);
     header += U32(static_cast<uint32_t>(fatCount)) + U32(dirStart) + U32(0) + U32(4096);

@@ -38,8 +38,8 @@ uint32_t RkDouble(double value, bool times100 = false);
 
 struct SstString {
     std::u16string text;
-    int runs = 0;          // rich-text runs to store after the characters
-    uint32_t phonetic = 0; // bytes of phonetic data to store after the runs
+    int runs = 0;           // rich-text runs to store after the characters
+    uint32_t phonetic = 0;  // bytes of phonetic data to store after the runs
 };
 
 struct Sheet {
@@ -57,7 +57,7 @@ struct Workbook {
     int codepage = -1;  // no CODEPAGE record when negative
     bool password = false;
     std::vector<std::pair<uint16_t, std::u16string>> formats;  // FORMAT records
-    std::vector<uint16_t> xfFormats{0};                         // XF index -> format id
+    std::vector<uint16_t> xfFormats{0};                        // XF index -> format id
     std::vector<SstString> strings;
     size_t maxRecord = 8224;  // longest record data; CONTINUE records carry the rest
     std::vector<Sheet> sheets;

@@ -66,7 +66,8 @@ TEST(XmlScanner, EventsAreTheSameInAnyPieces) {
         {"<a><![CDATA[<b>&amp; ]] >\r\n]]></a>", "<a><b>&amp; ]] >\n</a>"},
         {"<!-- before --><?pi data?><a><!-- <b> --><?other x?>t</a><!-- after -->\n", "<a>t</a>"},
         {"<a>  <b>1</b>\n  <b>2</b></a>", "<a>  <b>1</b>\n  <b>2</b></a>"},
-        {"<row><c><v>" + std::string(5000, '7') + "</v></c></row>", "<row><c><v>" + std::string(5000, '7') + "</v></c></row>"},
+        {"<row><c><v>" + std::string(5000, '7') + "</v></c></row>",
+         "<row><c><v>" + std::string(5000, '7') + "</v></c></row>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wholeTrace(c.xml), c.trace) << c.xml;

@@ -36,19 +36,22 @@ ScriptedDialogs& ScriptedDialogs::expectMessage(std::optional<QString> text, Mes
 
 ScriptedDialogs& ScriptedDialogs::expectInput(std::optional<QString> answer, std::optional<QString> prompt) {
     QMutexLocker lock(&m_mutex);
-    m_queue.push_back(Expectation{DialogKind::Input, std::move(prompt), MessageAnswer::Ok, std::move(answer), {}, {}, true});
+    m_queue.push_back(
+        Expectation{DialogKind::Input, std::move(prompt), MessageAnswer::Ok, std::move(answer), {}, {}, true});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectOpenFiles(QStringList files) {
     QMutexLocker lock(&m_mutex);
-    m_queue.push_back(Expectation{DialogKind::OpenFiles, std::nullopt, MessageAnswer::Ok, {}, std::move(files), {}, true});
+    m_queue.push_back(
+        Expectation{DialogKind::OpenFiles, std::nullopt, MessageAnswer::Ok, {}, std::move(files), {}, true});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectChooseFolder(QString folder) {
     QMutexLocker lock(&m_mutex);
-    m_queue.push_back(Expectation{DialogKind::ChooseFolder, std::nullopt, MessageAnswer::Ok, {}, {}, std::move(folder), true});
+    m_queue.push_back(
+        Expectation{DialogKind::ChooseFolder, std::nullopt, MessageAnswer::Ok, {}, {}, std::move(folder), true});
     return *this;
 }
 

@@ -38,7 +38,8 @@ public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;  // fails the test when expectations are left over
 
-    ScriptedDialogs& expectMessage(std::optional<QString> text = std::nullopt, MessageAnswer answer = MessageAnswer::Ok);
+    ScriptedDialogs& expectMessage(std::optional<QString> text = std::nullopt,
+                                   MessageAnswer answer = MessageAnswer::Ok);
     ScriptedDialogs& expectInput(std::optional<QString> answer, std::optional<QString> prompt = std::nullopt);
     ScriptedDialogs& expectOpenFiles(QStringList files);
     ScriptedDialogs& expectChooseFolder(QString folder);
@@ -50,8 +51,7 @@ public:
     // Leftover expectations, for tests that check them before the end.
     int pending() const;
 
-    MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons,
-                          MessageIcon icon) override;
+    MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& title, const QStringList& filters, bool multiple) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", (root.path() + QStringLiteral("/runtime")).toUtf8());
     qputenv("TEMP", (root.path() + QStringLiteral("/temp")).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QFile::setPermissions(root.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

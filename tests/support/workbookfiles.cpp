@@ -127,8 +127,7 @@ Parts OdsParts(const std::string& tables, const std::string& automaticStyles) {
                      "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
                      "<office:automatic-styles>" +
-                         automaticStyles +
-                         "</office:automatic-styles><office:body><office:spreadsheet>" + tables +
+                         automaticStyles + "</office:automatic-styles><office:body><office:spreadsheet>" + tables +
                          "</office:spreadsheet></office:body></office:document-content>");
     return out;
 }

@@ -142,7 +142,8 @@ TEST(SaveToWAV, FailuresAroundTheSpeakingAreReportedWithTheirStatementNumber) {
         SaveToWAV(chunk, wav, c.settings);
         const QStringList shown = dialogs.messages();
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].contains(QStringLiteral("\r\nin Tonalith2021/08/31.Speak.SaveToWAV at line %1\r\r").arg(c.line)))
+        EXPECT_TRUE(
+            shown[0].contains(QStringLiteral("\r\nin Tonalith2021/08/31.Speak.SaveToWAV at line %1\r\r").arg(c.line)))
             << shown[0].toStdString();
         EXPECT_EQ(dialogs.records()[0].title, QStringLiteral("Application Error"));
         // A stream that never opened takes no speech; otherwise the speech goes on.
@@ -155,7 +156,8 @@ TEST(SaveToWAV, EngineThatCannotBeCreatedIsReportedAt100AndNothingIsSpoken) {
     testkit::StandInSpeech speech;
     speech.failCreation(QStringLiteral("ActiveX component can't create object"));
     testkit::ScriptedDialogs dialogs;
-    dialogs.expectMessage(ErrorReportText(QStringLiteral("ActiveX component can't create object"), Literal::SaveToWAV, 100));
+    dialogs.expectMessage(
+        ErrorReportText(QStringLiteral("ActiveX component can't create object"), Literal::SaveToWAV, 100));
     const QString chunk = WriteChunk(testkit::MakeTempFolder(), 1, QStringLiteral("a row"));
     SaveToWAV(chunk, WavFor(chunk), SpeechSettings{0, 100, 0});
     EXPECT_FALSE(PathExists(WavFor(chunk)));

@@ -106,8 +106,8 @@ TEST(SpeechEngine, ListsFliteVoicesFirstInTheSameOrderEveryTime) {
 }
 
 TEST(SpeechEngine, UnknownVoiceIsClassNotRegistered) {
-    for (const QString& id : {QStringLiteral("flite:nobody"), QStringLiteral("espeak:xx/nobody"),
-                             QStringLiteral("nosuchengine:voice")}) {
+    for (const QString& id :
+         {QStringLiteral("flite:nobody"), QStringLiteral("espeak:xx/nobody"), QStringLiteral("nosuchengine:voice")}) {
         SCOPED_TRACE(id.toStdString());
         try {
             SpokenSamples(VoiceToken{id, id}, {"hello"});
@@ -230,11 +230,15 @@ TEST(FlitePieces, CutsAtSentencesAndBeforeTheLimit) {
         {"after sentence marks", "one. two? three! four; five", 400, {"one.", " two?", " three!", " four;", " five"}},
         {"decimal point kept", "pi is 3.14 ok", 400, {"pi is 3.14 ok"}},
         {"at the last space", "aaaa bbbb cccc", 10, {"aaaa bbbb", " cccc"}},
-        {"inside a word without space", longWord, 10, {std::string_view(longWord).substr(0, 10),
-                                                       std::string_view(longWord).substr(10, 10),
-                                                       std::string_view(longWord).substr(20, 10)}},
-        {"never inside a character", umlauts, 5, {std::string_view(umlauts).substr(0, 4),
-                                                  std::string_view(umlauts).substr(4, 4)}},
+        {"inside a word without space",
+         longWord,
+         10,
+         {std::string_view(longWord).substr(0, 10), std::string_view(longWord).substr(10, 10),
+          std::string_view(longWord).substr(20, 10)}},
+        {"never inside a character",
+         umlauts,
+         5,
+         {std::string_view(umlauts).substr(0, 4), std::string_view(umlauts).substr(4, 4)}},
         {"blank pieces left out", "one.   . ", 400, {"one.", "   ."}},
         {"blank line", "    ", 400, {}},
     };
@@ -272,7 +276,7 @@ TEST(SpeechEngine, SpeaksAnyTextItIsGiven) {
         "",
         "   ",
         "\xE4\xB8\xAD\xE6\x96\x87 caf\xC3\xA9 \xF0\x9F\x98\x80",  // other scripts and an emoji
-        "bad \xFF\xFE utf8 \xC3",                                  // broken UTF-8
+        "bad \xFF\xFE utf8 \xC3",                                 // broken UTF-8
         std::string("nul\0inside", 10),
         "\x01\x02\x1B[31m control",
         "<speak>not markup</speak> [[not phonemes]]",

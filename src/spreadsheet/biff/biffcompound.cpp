@@ -49,9 +49,10 @@ CompoundFile::CompoundFile(std::string_view bytes) : m_bytes(bytes) {
         Damaged("its header names an unknown mini sector size");
     m_sectorSize = 1u << m_sectorShift;
     // Sector n starts at (n + 1) * sector size: the header fills sector -1.
-    m_sectorCount = bytes.size() <= m_sectorSize
-                        ? 0
-                        : static_cast<uint32_t>(std::min<uint64_t>((bytes.size() - 1) / m_sectorSize, kMaxRegularSector));
+    m_sectorCount =
+        bytes.size() <= m_sectorSize
+            ? 0
+            : static_cast<uint32_t>(std::min<uint64_t>((bytes.size() - 1) / m_sectorSize, kMaxRegularSector));
     m_miniCutoff = le32(h + 56);
     readFat();
     readDirectory();
@@ -116,7 +117,7 @@ std::vector<uint32_t> CompoundFile::chainSectors(uint32_t start, uint64_t size) 
             Damaged("a stream is shorter than its directory entry says");
         if (current >= m_fat.size())
             Damaged(current < kMaxRegularSector && current >= m_sectorCount ? "the file ends too early"
-                                                                              : "a sector chain is broken");
+                                                                            : "a sector chain is broken");
         if (seen[current])
             Damaged("a sector chain runs in a circle");
         seen[current] = true;

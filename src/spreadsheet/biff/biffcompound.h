@@ -41,7 +41,7 @@ public:
         bool inFile = false;
         size_t offset = 0;  // in the file, when inFile
         size_t size = 0;
-        std::string copy;   // the stream, when not inFile
+        std::string copy;  // the stream, when not inFile
     };
 
     // A stream directly below the root storage, found by name with ASCII letter case ignored;

@@ -32,5 +32,4 @@ struct Globals {
 // the stream's name suggests, used when the first record does not say. Throws FormatError.
 void ReadGlobals(std::string_view stream, int version, Globals& globals);
 
-
 }  // namespace tonalith::biff

@@ -1,7 +1,7 @@
 #include "spreadsheet/biff/biffrecords.h"
 
-#include "spreadsheet/biff/biffcompound.h"
 #include "common/utf8.h"
+#include "spreadsheet/biff/biffcompound.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // The cell records of one worksheet, turned into the text each cell displays.
 
-#include "spreadsheet/biff/biffcompound.h"
 #include "spreadsheet/biff/biffsheet.h"
+#include "spreadsheet/biff/biffcompound.h"
 #include "spreadsheet/numberformat/numberformat.h"
 
 #include <cmath>
@@ -49,8 +49,9 @@ public:
             return;
         }
         const std::string& code = codeOf(xf);
-        m_out.setCell(row, column, isGeneral(code) ? numfmt::formatGeneral(value)
-                                                   : numfmt::formatValue(value, code, m_globals.date1904));
+        m_out.setCell(
+            row, column,
+            isGeneral(code) ? numfmt::formatGeneral(value) : numfmt::formatValue(value, code, m_globals.date1904));
     }
 
     void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {

@@ -24,8 +24,7 @@ Failure describe(const FormatError& error, const QString& path) {
     switch (error.kind) {
     case FormatError::Kind::NotCompound:
         return cannotRead(path, QStringLiteral("it is not an Excel 97-2003 workbook."));
-    case FormatError::Kind::Encrypted:
-        return cannotRead(path, QStringLiteral("it is password-protected."));
+    case FormatError::Kind::Encrypted: return cannotRead(path, QStringLiteral("it is password-protected."));
     case FormatError::Kind::TooOld:
         return cannotRead(path, QStringLiteral("it was saved by a version of Excel older than Excel 5, which this "
                                                "program cannot read; save it as .xlsx first."));

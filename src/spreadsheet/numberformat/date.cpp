@@ -5,9 +5,9 @@
 // 61 on are one day ahead of a plain day count; serial 0 shows as 1900-01-00.
 // 1904 system: serial 0 is 1904-01-01. Both end at 9999-12-31.
 
-#include "spreadsheet/numberformat/numberformat.h"
 #include "spreadsheet/numberformat/date.h"
 #include "spreadsheet/numberformat/decimal.h"
+#include "spreadsheet/numberformat/numberformat.h"
 
 #include <cmath>
 
@@ -21,13 +21,12 @@ constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Th
 
 struct Civil {
     long long year;
-    int month, day, weekday; // weekday 0 = Sunday
+    int month, day, weekday;  // weekday 0 = Sunday
 };
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back; 400-year
 // cycles keep the arithmetic exact.
-long long daysFromCivil(long long y, int m, int d)
-{
+long long daysFromCivil(long long y, int m, int d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const long long yoe = y - era * 400;
@@ -36,8 +35,7 @@ long long daysFromCivil(long long y, int m, int d)
     return era * 146097 + doe - 719468;
 }
 
-Civil civilFromDays(long long z)
-{
+Civil civilFromDays(long long z) {
     z += 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;
@@ -49,8 +47,7 @@ Civil civilFromDays(long long z)
     return Civil{yoe + era * 400 + (m <= 2), m, d, 0};
 }
 
-Civil dateOfSerial(long long serial, bool date1904)
-{
+Civil dateOfSerial(long long serial, bool date1904) {
     if (date1904) {
         Civil c = civilFromDays(daysFromCivil(1904, 1, 1) + serial);
         c.weekday = static_cast<int>((serial + 5) % 7);
@@ -69,8 +66,7 @@ Civil dateOfSerial(long long serial, bool date1904)
 }
 
 // Appends v (not negative) with at least `width` digits.
-void appendPadded(std::string& out, long long v, int width)
-{
+void appendPadded(std::string& out, long long v, int width) {
     char buf[24];
     int n = 0;
     auto u = static_cast<unsigned long long>(v < 0 ? 0 : v);
@@ -84,10 +80,9 @@ void appendPadded(std::string& out, long long v, int width)
         out += buf[--n];
 }
 
-} // namespace
+}  // namespace
 
-std::string renderDate(const Section& s, double value, bool date1904)
-{
+std::string renderDate(const Section& s, double value, bool date1904) {
     const long long lastSerial = date1904 ? 2957003 : 2958465;
     if (!(value >= 0) || value >= static_cast<double>(lastSerial + 1))
         return std::string(kOutOfRange);
@@ -152,7 +147,7 @@ std::string renderDate(const Section& s, double value, bool date1904)
             }
             case 'n': appendPadded(out, secs / 60 % 60, t.count); break;
             case 's': appendPadded(out, secs % 60, t.count); break;
-            default: break; // g: en-US has no era names
+            default: break;  // g: en-US has no era names
             }
             break;
         case Tok::Elapsed: {
@@ -179,4 +174,4 @@ std::string renderDate(const Section& s, double value, bool date1904)
     return out;
 }
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

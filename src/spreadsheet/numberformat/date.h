@@ -10,4 +10,4 @@ namespace tonalith::numfmt::detail {
 
 std::string renderDate(const Section& s, double value, bool date1904);
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

@@ -14,8 +14,7 @@
 
 namespace tonalith::numfmt::detail {
 
-Decimal toDecimal(double absValue)
-{
+Decimal toDecimal(double absValue) {
     Decimal d;
     if (!(absValue > 0) || !std::isfinite(absValue))
         return d;
@@ -33,8 +32,7 @@ Decimal toDecimal(double absValue)
     return d;
 }
 
-void roundDecimals(Decimal& d, int decimals)
-{
+void roundDecimals(Decimal& d, int decimals) {
     if (d.zero())
         return;
     const long keep = static_cast<long>(d.exp) + decimals;
@@ -63,8 +61,7 @@ void roundDecimals(Decimal& d, int decimals)
         d = Decimal{};
 }
 
-std::string integerDigits(const Decimal& d)
-{
+std::string integerDigits(const Decimal& d) {
     if (d.zero() || d.exp <= 0)
         return {};
     std::string s = d.digits.substr(0, static_cast<size_t>(d.exp));
@@ -72,15 +69,16 @@ std::string integerDigits(const Decimal& d)
     return s;
 }
 
-std::string fractionDigits(const Decimal& d, int n)
-{
+std::string fractionDigits(const Decimal& d, int n) {
     std::string s;
     s.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int k = 0; k < n; ++k) {
-        const long idx = static_cast<long>(d.exp) + k; // digit index of 10^-(k+1)
-        s.push_back(!d.zero() && idx >= 0 && idx < static_cast<long>(d.digits.size()) ? d.digits[static_cast<size_t>(idx)] : '0');
+        const long idx = static_cast<long>(d.exp) + k;  // digit index of 10^-(k+1)
+        s.push_back(!d.zero() && idx >= 0 && idx < static_cast<long>(d.digits.size())
+                        ? d.digits[static_cast<size_t>(idx)]
+                        : '0');
     }
     return s;
 }
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

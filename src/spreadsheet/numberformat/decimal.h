@@ -17,7 +17,7 @@ struct Decimal {
 Decimal toDecimal(double absValue);
 // Rounds half away from zero so that at most `decimals` digits follow the point.
 void roundDecimals(Decimal& d, int decimals);
-std::string integerDigits(const Decimal& d); // "" when below one
+std::string integerDigits(const Decimal& d);  // "" when below one
 std::string fractionDigits(const Decimal& d, int n);
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

@@ -15,8 +15,7 @@ namespace {
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool startsWithNoCase(std::string_view s, size_t i, std::string_view word)
-{
+bool startsWithNoCase(std::string_view s, size_t i, std::string_view word) {
     if (s.size() - i < word.size())
         return false;
     for (size_t k = 0; k < word.size(); ++k)
@@ -25,15 +24,13 @@ bool startsWithNoCase(std::string_view s, size_t i, std::string_view word)
     return true;
 }
 
-size_t utf8Length(std::string_view s, size_t i)
-{
+size_t utf8Length(std::string_view s, size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     return std::min(n, s.size() - i);
 }
 
-char32_t utf8Decode(std::string_view s, size_t i, size_t n)
-{
+char32_t utf8Decode(std::string_view s, size_t i, size_t n) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (n == 1)
         return c;
@@ -45,13 +42,11 @@ char32_t utf8Decode(std::string_view s, size_t i, size_t n)
 
 // Unquoted symbols and pictographs are refused as Excel refuses them; letters
 // of other scripts and currency signs are shown as they are.
-bool refusedCodePoint(char32_t cp)
-{
+bool refusedCodePoint(char32_t cp) {
     return (cp >= 0x2190 && cp <= 0x2BFF) || (cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0x1F000;
 }
 
-bool isColour(std::string_view s)
-{
+bool isColour(std::string_view s) {
     static constexpr std::string_view names[] = {"black", "blue", "cyan", "green", "magenta", "red", "white", "yellow"};
     for (auto n : names)
         if (s.size() == n.size() && startsWithNoCase(s, 0, n))
@@ -69,8 +64,7 @@ class SectionParser {
 public:
     explicit SectionParser(std::string_view src) : s_(src) {}
 
-    bool parse(Section& out)
-    {
+    bool parse(Section& out) {
         while (i_ < s_.size() && ok_)
             step();
         if (!ok_)
@@ -80,23 +74,20 @@ public:
     }
 
 private:
-    void push(Tok kind, char ch = 0, int count = 0, std::string text = {})
-    {
+    void push(Tok kind, char ch = 0, int count = 0, std::string text = {}) {
         sec_.tokens.push_back(Token{kind, ch, count, std::move(text)});
     }
     void lit(std::string_view t) { push(Tok::Lit, 0, 0, std::string(t)); }
 
     // Length of the run of letter c (either case) starting at i_.
-    int run(char c)
-    {
+    int run(char c) {
         size_t j = i_;
         while (j < s_.size() && lower(s_[j]) == c)
             ++j;
         return static_cast<int>(j - i_);
     }
 
-    void bracket()
-    {
+    void bracket() {
         const size_t close = s_.find(']', i_ + 1);
         if (close == std::string_view::npos) {
             ok_ = false;
@@ -116,8 +107,9 @@ private:
             localeTag_ = true;
         } else if (body[0] == '<' || body[0] == '>' || body[0] == '=') {
             condition(body);
-        } else if (char c = lower(body[0]); (c == 'h' || c == 'm' || c == 's')
-                   && body.find_first_not_of(std::string{c, static_cast<char>(std::toupper(c))}) == std::string_view::npos) {
+        } else if (char c = lower(body[0]); (c == 'h' || c == 'm' || c == 's') &&
+                                            body.find_first_not_of(std::string{
+                                                c, static_cast<char>(std::toupper(c))}) == std::string_view::npos) {
             if (body.size() > 2)
                 ok_ = false;
             push(Tok::Elapsed, c, static_cast<int>(body.size()));
@@ -132,8 +124,7 @@ private:
         }
     }
 
-    void condition(std::string_view body)
-    {
+    void condition(std::string_view body) {
         Condition& c = sec_.cond;
         size_t n = 1;
         if (body.size() > 1 && body[0] == '<' && body[1] == '=')
@@ -153,8 +144,7 @@ private:
             ok_ = false;
     }
 
-    void step()
-    {
+    void step() {
         const char c = s_[i_];
         const char lc = lower(c);
         switch (c) {
@@ -178,17 +168,37 @@ private:
             if (c == '\\')
                 lit(s_.substr(i_, n));
             else if (c == '_')
-                lit(" "); // a space as wide as the character: one space in plain text
-            i_ += n;      // '*' repeats its character to fill the cell: nothing in text
+                lit(" ");  // a space as wide as the character: one space in plain text
+            i_ += n;       // '*' repeats its character to fill the cell: nothing in text
             return;
         }
         case '[': bracket(); return;
-        case '0': case '#': case '?': push(Tok::Ph, c); ++i_; return;
-        case '.': push(Tok::Point); ++i_; return;
-        case ',': push(Tok::Comma); ++i_; return;
-        case '%': push(Tok::Percent); ++i_; return;
-        case '/': push(Tok::Slash); ++i_; return;
-        case '@': push(Tok::At); ++i_; return;
+        case '0':
+        case '#':
+        case '?':
+            push(Tok::Ph, c);
+            ++i_;
+            return;
+        case '.':
+            push(Tok::Point);
+            ++i_;
+            return;
+        case ',':
+            push(Tok::Comma);
+            ++i_;
+            return;
+        case '%':
+            push(Tok::Percent);
+            ++i_;
+            return;
+        case '/':
+            push(Tok::Slash);
+            ++i_;
+            return;
+        case '@':
+            push(Tok::At);
+            ++i_;
+            return;
         default: break;
         }
         if (c >= '1' && c <= '9') {
@@ -209,10 +219,10 @@ private:
             sec_.twelveHour = true;
             i_ += 3;
         } else if (lc == 'b' && i_ + 1 < s_.size() && (s_[i_ + 1] == '1' || s_[i_ + 1] == '2')) {
-            i_ += 2; // calendar switch (Gregorian / Hijri); dates stay Gregorian here
+            i_ += 2;  // calendar switch (Gregorian / Hijri); dates stay Gregorian here
             localeTag_ = true;
-        } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's' || lc == 'e' || lc == 'b'
-                   || lc == 'g') {
+        } else if (lc == 'y' || lc == 'm' || lc == 'd' || lc == 'h' || lc == 's' || lc == 'e' || lc == 'b' ||
+                   lc == 'g') {
             const int n = run(lc);
             // hhh and sss are refused by Excel. g (era) has no meaning in en-US:
             // without a locale tag it is a misspelt General.
@@ -236,10 +246,9 @@ private:
     Section sec_;
 };
 
-} // namespace
+}  // namespace
 
-bool Condition::test(double v) const
-{
+bool Condition::test(double v) const {
     switch (op) {
     case Lt: return v < bound;
     case Le: return v <= bound;
@@ -254,8 +263,7 @@ bool Condition::test(double v) const
 
 bool Condition::onlyNegative() const { return (op == Lt && bound <= 0) || (op == Le && bound < 0); }
 
-Format parseFormat(std::string_view code)
-{
+Format parseFormat(std::string_view code) {
     Format f;
     if (code.empty())
         code = "General";
@@ -306,8 +314,7 @@ Format parseFormat(std::string_view code)
     return f;
 }
 
-const Format& cachedFormat(std::string_view code)
-{
+const Format& cachedFormat(std::string_view code) {
     // Workbooks use a handful of distinct codes for millions of cells, often
     // the same code many times in a row. The cap keeps a file with endless
     // distinct codes from growing memory; entries live until the next clear,
@@ -330,4 +337,4 @@ const Format& cachedFormat(std::string_view code)
     return *last;
 }
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

@@ -10,14 +10,14 @@
 namespace tonalith::numfmt::detail {
 
 enum class Tok : unsigned char {
-    Lit,      // text shown as is
-    DigitLit, // an unquoted digit 1-9: a literal, or part of a fixed denominator
-    Ph,       // digit placeholder, ch is '0', '#' or '?'
-    Point,    // decimal point
-    Comma,    // thousands separator or scaling comma (shows nothing)
+    Lit,       // text shown as is
+    DigitLit,  // an unquoted digit 1-9: a literal, or part of a fixed denominator
+    Ph,        // digit placeholder, ch is '0', '#' or '?'
+    Point,     // decimal point
+    Comma,     // thousands separator or scaling comma (shows nothing)
     Percent,
-    Slash,    // fraction bar (a literal '/' outside fractions)
-    At,       // the text placeholder @
+    Slash,  // fraction bar (a literal '/' outside fractions)
+    At,     // the text placeholder @
     General,
     Exp,      // E+ / E-: ch is the sign, text the letter as written
     Date,     // ch: y m d h s e b g, or n for minutes; count = run length
@@ -47,18 +47,18 @@ struct Section {
     std::vector<Token> tokens;
     Kind kind = Kind::Empty;
     Condition cond;
-    int percent = 0;      // each % multiplies by 100
-    int scale = 0;        // each scaling comma divides by 1000
+    int percent = 0;  // each % multiplies by 100
+    int scale = 0;    // each scaling comma divides by 1000
     bool thousands = false;
     bool twelveHour = false;
-    int subSecDigits = 0; // largest fraction-of-second precision in the section
+    int subSecDigits = 0;  // largest fraction-of-second precision in the section
 };
 
 struct Format {
     bool valid = true;
     std::vector<Section> sections;
-    int textSection = -1;            // index into sections, -1 when none
-    std::vector<int> numberSections; // at most three, in order
+    int textSection = -1;             // index into sections, -1 when none
+    std::vector<int> numberSections;  // at most three, in order
     bool hasCondition = false;
 };
 
@@ -67,4 +67,4 @@ struct Format {
 const Format& cachedFormat(std::string_view code);
 Format parseFormat(std::string_view code);
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

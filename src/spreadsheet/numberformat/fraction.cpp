@@ -17,8 +17,7 @@ struct Approx {
 // Fraction for x with a denominator up to maxDen: the last continued-fraction
 // convergent that fits. Excel stops there rather than searching for the
 // closest fraction (0.23456789 under "?/?" shows 1/4, not 2/9).
-Approx convergent(double x, double maxDen)
-{
+Approx convergent(double x, double maxDen) {
     double p0 = 0, q0 = 1, p1 = 1, q1 = 0;
     double y = x;
     for (int iter = 0; iter < 64; ++iter) {
@@ -37,15 +36,13 @@ Approx convergent(double x, double maxDen)
     return {p1, q1};
 }
 
-std::string digitsOf(double integral)
-{
+std::string digitsOf(double integral) {
     Decimal d = toDecimal(integral);
     roundDecimals(d, 0);
     return integerDigits(d);
 }
 
-size_t displayWidth(const std::string& s)
-{
+size_t displayWidth(const std::string& s) {
     size_t n = 0;
     for (unsigned char c : s)
         n += (c & 0xC0) != 0x80;
@@ -54,10 +51,9 @@ size_t displayWidth(const std::string& s)
 
 bool isPh(const Token& t) { return t.kind == Tok::Ph; }
 
-} // namespace
+}  // namespace
 
-std::string renderFraction(const Section& s, double absValue)
-{
+std::string renderFraction(const Section& s, double absValue) {
     const auto& toks = s.tokens;
     const size_t n = toks.size();
     // The bar is the first '/' with a placeholder before it.
@@ -93,7 +89,7 @@ std::string renderFraction(const Section& s, double absValue)
     double fixedDen = 0;
     std::string fixedText;
     for (size_t i = denBegin; i < denEnd; ++i) {
-        const char c = toks[i].ch; // a digit, or a placeholder
+        const char c = toks[i].ch;  // a digit, or a placeholder
         if (fixed && (c == '#' || c == '?'))
             break;
         if (fixed && fixedText.size() < 15)
@@ -118,7 +114,7 @@ std::string renderFraction(const Section& s, double absValue)
 
     IntegerCells ints{digitsOf(whole), intPh, s.thousands};
     if (blank && ints.digits.empty())
-        ints.digits.assign(1, '0'); // a whole zero still shows when the fraction is blank
+        ints.digits.assign(1, '0');  // a whole zero still shows when the fraction is blank
     IntegerCells numCells{a.num == 0 ? "0" : digitsOf(a.num), numPh, false};
     const std::string den = fixed ? fixedText : digitsOf(a.den);
 
@@ -158,4 +154,4 @@ std::string renderFraction(const Section& s, double absValue)
     return out;
 }
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

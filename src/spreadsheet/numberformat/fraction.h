@@ -10,4 +10,4 @@ namespace tonalith::numfmt::detail {
 
 std::string renderFraction(const Section& s, double absValue);
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

@@ -9,10 +9,10 @@
 #include "spreadsheet/numberformat/numberrender.h"
 #include "spreadsheet/numberformat/sections.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <cstdio>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 
@@ -28,11 +28,10 @@ using detail::Tok;
 
 struct Choice {
     const Section* section = nullptr;
-    bool minus = false; // show a leading minus and render the absolute value
+    bool minus = false;  // show a leading minus and render the absolute value
 };
 
-Choice choose(const Format& f, double v)
-{
+Choice choose(const Format& f, double v) {
     const auto& idx = f.numberSections;
     const size_t n = idx.size();
     auto sec = [&](size_t k) { return &f.sections[static_cast<size_t>(idx[k])]; };
@@ -65,8 +64,7 @@ Choice choose(const Format& f, double v)
     return {chosen, v < 0 && !impliedNegative && !chosen->cond.onlyNegative()};
 }
 
-std::string renderLiterals(const Section& s, std::string_view general, std::string_view text)
-{
+std::string renderLiterals(const Section& s, std::string_view general, std::string_view text) {
     std::string out;
     for (const auto& t : s.tokens) {
         if (t.kind == Tok::Lit || t.kind == Tok::DigitLit)
@@ -79,8 +77,7 @@ std::string renderLiterals(const Section& s, std::string_view general, std::stri
     return out;
 }
 
-std::string render(const Section& s, double v, bool minus, bool date1904)
-{
+std::string render(const Section& s, double v, bool minus, bool date1904) {
     const double a = std::fabs(v);
     const std::string sign = minus ? "-" : "";
     switch (s.kind) {
@@ -97,10 +94,9 @@ std::string render(const Section& s, double v, bool minus, bool date1904)
     return {};
 }
 
-} // namespace
+}  // namespace
 
-std::string formatValue(double value, std::string_view code, bool date1904)
-{
+std::string formatValue(double value, std::string_view code, bool date1904) {
     if (!std::isfinite(value))
         return "#NUM!";
     const Format& f = detail::cachedFormat(code);
@@ -112,16 +108,14 @@ std::string formatValue(double value, std::string_view code, bool date1904)
     return render(*c.section, value, c.minus, date1904);
 }
 
-std::string formatText(std::string_view text, std::string_view code)
-{
+std::string formatText(std::string_view text, std::string_view code) {
     const Format& f = detail::cachedFormat(code);
     if (!f.valid || f.textSection < 0 || text.empty())
         return std::string(text);
     return renderLiterals(f.sections[static_cast<size_t>(f.textSection)], text, text);
 }
 
-bool isDateCode(std::string_view code)
-{
+bool isDateCode(std::string_view code) {
     const Format& f = detail::cachedFormat(code);
     if (!f.valid)
         return false;
@@ -133,8 +127,7 @@ bool isDateCode(std::string_view code)
 
 bool isValidCode(std::string_view code) { return detail::cachedFormat(code).valid; }
 
-std::string builtinCode(int id)
-{
+std::string builtinCode(int id) {
     switch (id) {
     case 0: return "General";
     case 1: return "0";
@@ -149,7 +142,9 @@ std::string builtinCode(int id)
     case 10: return "0.00%";
     case 11: return "0.00E+00";
     case 12: return "# ?/?";
-    case 13: return "# ?" "?/??"; // split so "??/" is not read as a trigraph
+    case 13:
+        return "# ?"
+               "?/??";  // split so "??/" is not read as a trigraph
     case 14: return "m/d/yyyy";
     case 15: return "d-mmm-yy";
     case 16: return "d-mmm";
@@ -176,8 +171,7 @@ std::string builtinCode(int id)
     }
 }
 
-std::string undefinedIdCode(int id)
-{
+std::string undefinedIdCode(int id) {
     if ((id >= 27 && id <= 31) || (id >= 50 && id <= 58))
         return builtinCode(14);
     return builtinCode(id);
@@ -185,8 +179,7 @@ std::string undefinedIdCode(int id)
 
 namespace {
 
-std::string scientificGeneral(const detail::Decimal& d)
-{
+std::string scientificGeneral(const detail::Decimal& d) {
     // Six significant digits, fewer when a three-digit exponent needs the room.
     for (int sig = 6; sig >= 1; --sig) {
         detail::Decimal r = d;
@@ -203,10 +196,9 @@ std::string scientificGeneral(const detail::Decimal& d)
     return {};
 }
 
-} // namespace
+}  // namespace
 
-std::string formatGeneral(double value)
-{
+std::string formatGeneral(double value) {
     if (std::isnan(value) || std::isinf(value))
         return "#NUM!";
     if (value == 0)
@@ -238,9 +230,9 @@ std::string formatGeneral(double value)
         const int frac = static_cast<int>(r.digits.size()) - r.exp;
         return sign + "0." + detail::fractionDigits(r, frac);
     }
-    if (!r.zero() && r.exp == 1) // rounded up to 1
+    if (!r.zero() && r.exp == 1)  // rounded up to 1
         return sign + "1";
     return sign + scientificGeneral(d);
 }
 
-} // namespace tonalith::numfmt
+}  // namespace tonalith::numfmt

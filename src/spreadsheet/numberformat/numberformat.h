@@ -40,4 +40,4 @@ bool isDateCode(std::string_view code);
 // for codes where this is false.
 bool isValidCode(std::string_view code);
 
-} // namespace tonalith::numfmt
+}  // namespace tonalith::numfmt

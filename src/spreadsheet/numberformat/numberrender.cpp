@@ -18,11 +18,10 @@ char padFor(char ph) { return ph == '0' ? '0' : ph == '?' ? ' ' : 0; }
 // run of tokens [begin, end) split at the first decimal point.
 struct Layout {
     std::vector<char> intPh, fracPh;
-    size_t point = std::string::npos; // token index of the decimal point
+    size_t point = std::string::npos;  // token index of the decimal point
 };
 
-Layout layoutOf(const std::vector<Token>& toks, size_t begin, size_t end)
-{
+Layout layoutOf(const std::vector<Token>& toks, size_t begin, size_t end) {
     Layout l;
     for (size_t i = begin; i < end; ++i) {
         if (toks[i].kind == Tok::Point && l.point == std::string::npos)
@@ -35,8 +34,7 @@ Layout layoutOf(const std::vector<Token>& toks, size_t begin, size_t end)
 
 // Fraction digits with trailing zeros dropped under # and blanked under ?;
 // a '\0' cell shows nothing.
-std::string fractionCells(std::string digits, const std::vector<char>& ph)
-{
+std::string fractionCells(std::string digits, const std::vector<char>& ph) {
     for (size_t j = ph.size(); j-- > 0;) {
         if (digits[j] != '0' || ph[j] == '0')
             break;
@@ -47,9 +45,8 @@ std::string fractionCells(std::string digits, const std::vector<char>& ph)
 
 // Renders tokens [begin, end) as a mantissa or plain number whose rounded
 // decimal value is d.
-std::string renderRun(const std::vector<Token>& toks, size_t begin, size_t end, const Decimal& d,
-                      const Layout& l, bool thousands)
-{
+std::string renderRun(const std::vector<Token>& toks, size_t begin, size_t end, const Decimal& d, const Layout& l,
+                      bool thousands) {
     IntegerCells ints{integerDigits(d), l.intPh, thousands};
     const auto frac = fractionCells(fractionDigits(d, static_cast<int>(l.fracPh.size())), l.fracPh);
     std::string out;
@@ -67,7 +64,7 @@ std::string renderRun(const std::vector<Token>& toks, size_t begin, size_t end, 
         case Tok::Point:
             if (i == l.point) {
                 if (l.intPh.empty())
-                    out += ints.digits; // no integer placeholder: digits still show
+                    out += ints.digits;  // no integer placeholder: digits still show
                 out += '.';
             } else {
                 out += '.';
@@ -85,10 +82,9 @@ std::string renderRun(const std::vector<Token>& toks, size_t begin, size_t end, 
     return out;
 }
 
-} // namespace
+}  // namespace
 
-std::string IntegerCells::cell(int k) const
-{
+std::string IntegerCells::cell(int k) const {
     const int n = static_cast<int>(ph.size());
     const int len = static_cast<int>(digits.size());
     const int top = k == 0 ? std::max(len, n) - 1 : n - 1 - k;
@@ -105,8 +101,7 @@ std::string IntegerCells::cell(int k) const
     return out;
 }
 
-std::string renderNumber(const Section& s, double absValue)
-{
+std::string renderNumber(const Section& s, double absValue) {
     Decimal d = toDecimal(absValue);
     if (!d.zero())
         d.exp += 2 * s.percent - 3 * s.scale;
@@ -115,8 +110,7 @@ std::string renderNumber(const Section& s, double absValue)
     return renderRun(s.tokens, 0, s.tokens.size(), d, l, s.thousands);
 }
 
-std::string renderScientific(const Section& s, double absValue)
-{
+std::string renderScientific(const Section& s, double absValue) {
     const auto& toks = s.tokens;
     // The exponent token counts only after a placeholder (see classify).
     size_t expAt = toks.size();
@@ -193,4 +187,4 @@ std::string renderScientific(const Section& s, double absValue)
     return out;
 }
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

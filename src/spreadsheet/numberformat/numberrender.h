@@ -15,11 +15,11 @@ std::string renderScientific(const Section& s, double absValue);
 // Integer-part placeholders filled right to left, excess digits before the
 // first one; used by the number and fraction renderers.
 struct IntegerCells {
-    std::string digits;      // value digits, "" for zero
-    std::vector<char> ph;    // placeholder chars, left to right
+    std::string digits;    // value digits, "" for zero
+    std::vector<char> ph;  // placeholder chars, left to right
     bool thousands = false;
     // Text for placeholder k (0-based from the left).
     std::string cell(int k) const;
 };
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

@@ -9,13 +9,16 @@ namespace tonalith::numfmt::detail {
 
 namespace {
 
-bool isTimeHourLike(const Token& t) { return (t.kind == Tok::Date && t.ch == 'h') || (t.kind == Tok::Elapsed && t.ch == 'h'); }
-bool isSecondLike(const Token& t) { return (t.kind == Tok::Date && t.ch == 's') || (t.kind == Tok::Elapsed && t.ch == 's'); }
+bool isTimeHourLike(const Token& t) {
+    return (t.kind == Tok::Date && t.ch == 'h') || (t.kind == Tok::Elapsed && t.ch == 'h');
+}
+bool isSecondLike(const Token& t) {
+    return (t.kind == Tok::Date && t.ch == 's') || (t.kind == Tok::Elapsed && t.ch == 's');
+}
 bool isDateTimeToken(const Token& t) { return t.kind == Tok::Date || t.kind == Tok::Elapsed; }
 
 // m and mm mean minutes right after an hour or right before a second.
-void resolveMinutes(std::vector<Token>& toks)
-{
+void resolveMinutes(std::vector<Token>& toks) {
     for (size_t i = 0; i < toks.size(); ++i) {
         Token& t = toks[i];
         if (t.kind != Tok::Date || t.ch != 'm' || t.count > 2)
@@ -36,17 +39,17 @@ void resolveMinutes(std::vector<Token>& toks)
     }
 }
 
-} // namespace
+}  // namespace
 
 // In a date section ".0", ".00", ".000" are fractions of a second; every other
 // number character is shown as it is.
-void prepareDate(Section& s)
-{
+void prepareDate(Section& s) {
     resolveMinutes(s.tokens);
     std::vector<Token> out;
     for (size_t i = 0; i < s.tokens.size(); ++i) {
         const Token& t = s.tokens[i];
-        if (t.kind == Tok::Point && i + 1 < s.tokens.size() && s.tokens[i + 1].kind == Tok::Ph && s.tokens[i + 1].ch == '0') {
+        if (t.kind == Tok::Point && i + 1 < s.tokens.size() && s.tokens[i + 1].kind == Tok::Ph &&
+            s.tokens[i + 1].ch == '0') {
             int n = 0;
             while (i + 1 < s.tokens.size() && s.tokens[i + 1].kind == Tok::Ph && s.tokens[i + 1].ch == '0')
                 ++n, ++i;
@@ -70,8 +73,7 @@ void prepareDate(Section& s)
 
 // Commas between digit placeholders switch on thousands separators; commas
 // right after the last placeholder of a part divide by 1000 each.
-void prepareNumber(Section& s)
-{
+void prepareNumber(Section& s) {
     auto& toks = s.tokens;
     for (size_t i = 0; i < toks.size(); ++i) {
         if (toks[i].kind == Tok::Percent)
@@ -94,13 +96,14 @@ void prepareNumber(Section& s)
     }
 }
 
-Kind classify(const Section& s)
-{
+Kind classify(const Section& s) {
     bool ph = false, date = false, general = false, at = false, exp = false, slash = false;
     for (const Token& t : s.tokens) {
         switch (t.kind) {
         case Tok::Ph: ph = true; break;
-        case Tok::Date: case Tok::AmPm: case Tok::Elapsed: date = true; break;
+        case Tok::Date:
+        case Tok::AmPm:
+        case Tok::Elapsed: date = true; break;
         case Tok::General: general = true; break;
         case Tok::At: at = true; break;
         case Tok::Exp: exp = exp || ph; break;
@@ -108,13 +111,19 @@ Kind classify(const Section& s)
         default: break;
         }
     }
-    if (at) return Kind::Text;
-    if (date) return Kind::Date;
-    if (general) return Kind::General;
-    if (exp) return Kind::Scientific;
-    if (slash) return Kind::Fraction;
-    if (ph) return Kind::Number;
+    if (at)
+        return Kind::Text;
+    if (date)
+        return Kind::Date;
+    if (general)
+        return Kind::General;
+    if (exp)
+        return Kind::Scientific;
+    if (slash)
+        return Kind::Fraction;
+    if (ph)
+        return Kind::Number;
     return s.tokens.empty() ? Kind::Empty : Kind::Literal;
 }
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

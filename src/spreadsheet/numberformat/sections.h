@@ -11,4 +11,4 @@ Kind classify(const Section& s);
 void prepareDate(Section& s);
 void prepareNumber(Section& s);
 
-} // namespace tonalith::numfmt::detail
+}  // namespace tonalith::numfmt::detail

@@ -34,9 +34,9 @@ uint32_t repeatCount(const char* text, uint32_t cap) {
 // reading aids over East Asian text.
 bool isOutsideCellText(std::string_view name) {
     static const std::set<std::string_view> names = {
-        "annotation", "frame",   "custom-shape", "rect",   "line",      "polyline", "polygon", "path",
-        "circle",     "ellipse", "connector",    "control", "g",        "note",     "ruby-text", "shapes",
-        "measure",    "caption", "regular-polygon", "forms", "tracked-changes"};
+        "annotation",      "frame",     "custom-shape",   "rect", "line", "polyline",  "polygon", "path",    "circle",
+        "ellipse",         "connector", "control",        "g",    "note", "ruby-text", "shapes",  "measure", "caption",
+        "regular-polygon", "forms",     "tracked-changes"};
     return names.count(name) > 0;
 }
 
@@ -53,9 +53,9 @@ struct CellValue {
         if (!kind)
             return;
         type = kind;
-        const char* name = type == "boolean" ? "boolean-value"
-                           : type == "date"  ? "date-value"
-                           : type == "time"  ? "time-value"
+        const char* name = type == "boolean"  ? "boolean-value"
+                           : type == "date"   ? "date-value"
+                           : type == "time"   ? "time-value"
                            : type == "string" ? "string-value"
                                               : "value";
         if (const char* given = Attribute(attributes, name))
@@ -126,8 +126,10 @@ public:
             ++m_inParagraph;
         } else if (m_inParagraph > 0) {
             if (name == "s") {
-                const size_t room = limits::MaxCellTextBytes - std::min<size_t>(m_cellText.size(), limits::MaxCellTextBytes);
-                m_cellText.append(std::min<size_t>(repeatCount(Attribute(attributes, "c"), limits::MaxCellTextBytes), room), ' ');
+                const size_t room =
+                    limits::MaxCellTextBytes - std::min<size_t>(m_cellText.size(), limits::MaxCellTextBytes);
+                m_cellText.append(
+                    std::min<size_t>(repeatCount(Attribute(attributes, "c"), limits::MaxCellTextBytes), room), ' ');
             } else if (name == "tab")
                 AppendCapped(m_cellText, "\t");
             else if (name == "line-break")

@@ -33,7 +33,8 @@ CellType cellType(const char* t) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\r' || text.front() == '\t'))
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\n' || text.front() == '\r' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
         text.remove_suffix(1);
@@ -42,7 +43,8 @@ std::string_view trimmed(std::string_view text) {
 
 class WorksheetHandler : public XmlHandler {
 public:
-    WorksheetHandler(const WorkbookContext& context, SheetTextBuilder& out, const QString& path, const std::string& part)
+    WorksheetHandler(const WorkbookContext& context, SheetTextBuilder& out, const QString& path,
+                     const std::string& part)
         : m_context(context), m_out(out), m_path(path), m_part(part) {}
 
     std::vector<CellArea> merges;
@@ -187,9 +189,7 @@ private:
                 show(text);
             return;
         }
-        case CellType::Error:
-            show(trimmed(m_value));
-            return;
+        case CellType::Error: show(trimmed(m_value)); return;
         case CellType::Date:
             if (const auto serial = IsoDateToSerial(trimmed(m_value), m_context.date1904))
                 show(format.number(*serial, m_context.date1904));

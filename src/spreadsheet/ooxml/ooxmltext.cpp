@@ -55,7 +55,8 @@ std::optional<CellArea> ParseCellRange(std::string_view range) {
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
@@ -148,8 +149,8 @@ std::optional<double> IsoDateToSerial(std::string_view text, bool date1904) {
     }
     // Serial 1 is 1900-01-01 and Excel counts a 29 February 1900 that never was, so from
     // 1900-03-01 on the serial is the day count from 1899-12-30.
-    int64_t serial = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                     daysFromCivil(1899, 12, 30);
+    int64_t serial =
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - daysFromCivil(1899, 12, 30);
     if (serial < 61)
         --serial;
     if (date1904)

@@ -22,9 +22,7 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-bool isTrue(const char* text) {
-    return text && (std::string_view(text) == "1" || std::string_view(text) == "true");
-}
+bool isTrue(const char* text) { return text && (std::string_view(text) == "1" || std::string_view(text) == "true"); }
 
 struct Relationship {
     std::string type;
@@ -41,7 +39,10 @@ std::optional<std::string> findPart(const Package& package, const std::string& n
     std::string decoded;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto hex = [](char c) -> int {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
         };
         if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
             decoded.push_back(static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2])));
@@ -169,7 +170,9 @@ class OoxmlWorkbook final : public WorkbookReader {
 public:
     OoxmlWorkbook(std::unique_ptr<Package> package, std::vector<SheetInfo> sheets, std::vector<std::string> parts,
                   WorkbookContext context)
-        : m_package(std::move(package)), m_sheets(std::move(sheets)), m_parts(std::move(parts)),
+        : m_package(std::move(package)),
+          m_sheets(std::move(sheets)),
+          m_parts(std::move(parts)),
           m_context(std::move(context)) {}
 
     const std::vector<SheetInfo>& sheets() const override { return m_sheets; }
@@ -204,8 +207,9 @@ std::unique_ptr<WorkbookReader> OpenOoxmlWorkbook(std::unique_ptr<Package> packa
     else
         workbookPart = "xl/workbook.xml";  // a package that lost its relationships
     if (endsWith(workbookPart, ".bin"))
-        throw WorkbookFailure(path, QStringLiteral("it is an Excel binary workbook (.xlsb), which this program cannot read; "
-                                                   "save it as .xlsx first."));
+        throw WorkbookFailure(path,
+                              QStringLiteral("it is an Excel binary workbook (.xlsb), which this program cannot read; "
+                                             "save it as .xlsx first."));
     const auto storedWorkbook = findPart(parts, workbookPart);
     if (!storedWorkbook)
         throw WorkbookFailure(path, QStringLiteral("it is a zip archive, but holds no Excel workbook."));

@@ -306,8 +306,7 @@ char* XmlScanner::markup(char* at, char* end) {
         if (rest.starts_with("<!DOCTYPE"))
             RefuseDocumentType(m_path, m_partName);
         malformed("markup XML does not know", at);
-    default:
-        break;
+    default: break;
     }
     // A start tag ends at the first ">" outside quotes: attribute values may hold ">".
     for (char* p = at + 1; p < end;) {
@@ -442,8 +441,9 @@ void XmlScanner::malformed(const char* what, const char* at) const {
 }
 
 void RefuseDocumentType(const QString& path, const std::string& partName) {
-    throw DamagedWorkbook(path, QStringLiteral("the part %1 holds a document type declaration, which workbooks never do")
-                                    .arg(QString::fromStdString(partName)));
+    throw DamagedWorkbook(path,
+                          QStringLiteral("the part %1 holds a document type declaration, which workbooks never do")
+                              .arg(QString::fromStdString(partName)));
 }
 
 }  // namespace tonalith::detail

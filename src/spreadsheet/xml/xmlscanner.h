@@ -55,8 +55,8 @@ private:
     const std::string& m_partName;
 
     std::string m_buffer;
-    uint64_t m_consumed = 0;  // bytes of the part dropped from the front of m_buffer
-    size_t m_scanFrom = 0;    // buffer size worth another look at an unfinished token
+    uint64_t m_consumed = 0;   // bytes of the part dropped from the front of m_buffer
+    size_t m_scanFrom = 0;     // buffer size worth another look at an unfinished token
     uint64_t m_bodyStart = 0;  // after a byte order mark
     bool m_started = false;
     bool m_sawRoot = false;

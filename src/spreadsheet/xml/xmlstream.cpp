@@ -155,8 +155,7 @@ public:
 private:
     void choose(bool complete) {
         switch (detail::SniffXmlEncoding(m_head, complete)) {
-        case detail::XmlEncoding::Undecided:
-            return;
+        case detail::XmlEncoding::Undecided: return;
         case detail::XmlEncoding::Utf8:
             m_scanner.emplace(m_handler, m_path, m_partName);
             m_scanner->feed(m_head.data(), m_head.size());

@@ -1,8 +1,8 @@
 #pragma once
 // Streaming XML for workbook parts: a lean scanner for UTF-8 parts, expat for any other
 // encoding. Elements and attributes are handed over by their local names (any namespace prefix
-// dropped), because generators differ in the prefixes they use. A part with a document type declaration is refused outright: workbook XML never
-// has one, and refusing it rules out external entities and entity expansion alike.
+// dropped), because generators differ in the prefixes they use. A part with a document type declaration is refused
+// outright: workbook XML never has one, and refusing it rules out external entities and entity expansion alike.
 
 #include "spreadsheet/package.h"
 
