@@ -115,6 +115,7 @@ void SliderChange(bool saving, const char* literal, QSlider* slider, QLabel* lab
     const int position = slider->value();
     trap.at(102, [&] { label->setText(caption + QString::number(position)); });
     trap.at(104, [&] { SaveSetting(key, QString::number(position)); });
+    Q_ASSERT(OnMainThread());  // CurrentVoice belongs to the window's thread
     if (CurrentVoice)
         trap.at(112, [&] { ((*CurrentVoice).*apply)(position); });
 }

@@ -3,6 +3,7 @@
 #include "textprogressbar.h"
 
 #include "common/failure.h"
+#include "common/wait.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -12,12 +13,17 @@
 
 namespace tonalith {
 
-bool Form1RunHost::isSaving() { return m_form.IsSaving; }
-void Form1RunHost::setSaving(bool saving) { m_form.IsSaving = saving; }
-int Form1RunHost::workbookCount() { return m_form.ListView1->topLevelItemCount(); }
+Form1& Form1RunHost::form() const {
+    Q_ASSERT(OnMainThread());
+    return m_form;
+}
+
+bool Form1RunHost::isSaving() { return form().IsSaving; }
+void Form1RunHost::setSaving(bool saving) { form().IsSaving = saving; }
+int Form1RunHost::workbookCount() { return form().ListView1->topLevelItemCount(); }
 
 QString Form1RunHost::workbookPath(int number) {
-    const QTreeWidgetItem* item = m_form.ListView1->topLevelItem(number - 1);
+    const QTreeWidgetItem* item = form().ListView1->topLevelItem(number - 1);
     if (number < 1 || !item)
         throw Failure(QStringLiteral("Index out of bounds"), 35600);
     return item->text(0);
@@ -26,18 +32,18 @@ QString Form1RunHost::workbookPath(int number) {
 // Option1 is "Save results to this folder:" with the folder in Text1; Option2 is "Save results
 // in folder of original file".
 OutputChoice Form1RunHost::outputChoice() {
-    return OutputChoice{m_form.Option1->isChecked(), m_form.Option2->isChecked(), m_form.Text1->text()};
+    return OutputChoice{form().Option1->isChecked(), form().Option2->isChecked(), form().Text1->text()};
 }
 
 SpeechSettings Form1RunHost::speechSettings() {
-    return SpeechSettings{m_form.Combo1->currentIndex(), m_form.Slider1->value(), m_form.Slider2->value()};
+    return SpeechSettings{form().Combo1->currentIndex(), form().Slider1->value(), form().Slider2->value()};
 }
 
-double Form1RunHost::progressValue() { return m_form.ProgressBar1->realValue(); }
-void Form1RunHost::setProgressValue(double value) { m_form.ProgressBar1->setRealValue(value); }
-QString Form1RunHost::progressText() { return m_form.ProgressBar1->caption(); }
-void Form1RunHost::setProgressText(const QString& text) { m_form.ProgressBar1->setCaption(text); }
+double Form1RunHost::progressValue() { return form().ProgressBar1->realValue(); }
+void Form1RunHost::setProgressValue(double value) { form().ProgressBar1->setRealValue(value); }
+QString Form1RunHost::progressText() { return form().ProgressBar1->caption(); }
+void Form1RunHost::setProgressText(const QString& text) { form().ProgressBar1->setCaption(text); }
 
-void Form1RunHost::setBusy(bool busy) { m_form.setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
+void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
 
 }  // namespace tonalith

@@ -1,6 +1,7 @@
 #pragma once
 // The window as the conversion run's driver: the list, the output options, the folder text,
-// the progress bar, the pointer and the speech controls, each read when the run asks.
+// the progress bar, the pointer and the speech controls, each read when the run asks. The run
+// that asks runs on the window's thread, which owns every widget.
 
 #include "form1.h"
 
@@ -25,6 +26,8 @@ public:
     void setBusy(bool busy) override;
 
 private:
+    Form1& form() const;
+
     Form1& m_form;
 };
 

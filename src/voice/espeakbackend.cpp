@@ -2,6 +2,8 @@
 
 #include "common/failure.h"
 
+#include <QtGlobal>
+
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -97,6 +99,8 @@ void EspeakBackend::speak(const QString& voiceKey, LineSource& lines, const Spee
         throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
     espeak_ng_SetParameter(espeakLINELENGTH, ClauseLineLength, 0);
 
+    // espeak-ng's state is global: the engine's lock lets one synthesis in at a time.
+    Q_ASSERT(!g_delivery.sink);
     g_delivery = Delivery{&sink, nullptr};
     struct Reset {
         ~Reset() { g_delivery = Delivery{}; }

@@ -16,14 +16,19 @@ std::shared_ptr<SpeechVoice> CurrentVoice;
 
 void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings) {
     Trap trap(Literal::SaveToWAV);
+    // Only the window's own calls are the sliders' business.
+    const bool windowCall = OnMainThread();
+    std::shared_ptr<SpeechVoice> voice;
     trap.at(100, [&] {
-        CurrentVoice.reset();
-        CurrentVoice = CreateSpeechVoice();
+        if (windowCall)
+            CurrentVoice.reset();
+        voice = CreateSpeechVoice();
+        if (windowCall)
+            CurrentVoice = voice;
     });
-    if (!CurrentVoice)
+    if (!voice)
         return;
     // The worker speaks through its own reference: a slider may look at CurrentVoice meanwhile.
-    const std::shared_ptr<SpeechVoice> voice = CurrentVoice;
     if (settings.voiceIndex != -1) {
         trap.at(106, [&] {
             const QList<VoiceToken> voices = voice->GetVoices();
@@ -74,7 +79,10 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     }
 
     if (!speakingFailure) {
-        trap.at(138, [&] { CurrentVoice.reset(); });
+        trap.at(138, [&] {
+            if (windowCall)
+                CurrentVoice.reset();
+        });
         return;
     }
     if (*speakingFailure == ClassNotRegistered)

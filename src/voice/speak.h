@@ -18,9 +18,11 @@ struct SpeechSettings {
     int rate;
 };
 
-// The voice object of the speech call in progress, or null. The volume and rate sliders apply
-// their changes to it while it is set. After a failed speech it stays set until the next call.
-// Used on the window's thread only.
+// The voice object of the window's speech call in progress, or null. The volume and rate
+// sliders apply their changes to it while it is set. After a failed speech it stays set until
+// the next call. Set and read on the window's thread only: a speech call on another thread (the
+// command line converts on workers) speaks through a voice object of its own and leaves this
+// one alone.
 extern std::shared_ptr<SpeechVoice> CurrentVoice;
 
 // With a WAV path, speaks the content of the text file textOrPath into that WAV file (created or
