@@ -1,4 +1,5 @@
 #include "cli/clicommands.h"
+#include "conversion/speechtext.h"
 #include "spreadsheet/sheetexport.h"
 
 #include "common/failure.h"
@@ -34,13 +35,31 @@ int sheetsCommand(const QStringList& arguments, std::ostream& out, std::ostream&
     return ExitOk;
 }
 
-// tonalith-cli text WORKBOOK [--sheet N]: the text the engine saves for sheet N (counted from
-// 0), or for every sheet in order, each line ended by "\n".
+// Writes a sheet's text line as the chunk files hold it: the run reads the gathered text back
+// line by line (a line ends at "\n", "\r\n" or a lone "\r") and cleans each line for speech.
+void writeSpokenLines(std::string_view text, std::ostream& out) {
+    std::string cleaned;
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n");
+        PrepareSpeechLine(text.substr(0, end), cleaned);
+        out << cleaned << '\n';
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
+}
+
+// tonalith-cli text WORKBOOK [--sheet N] [--spoken]: the text the engine saves for sheet N
+// (counted from 0), or for every sheet in order, each line ended by "\n"; with --spoken, as the
+// chunk files hold it, which is what the voice is given.
 int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     QString path;
     std::optional<size_t> only;
+    bool spoken = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--sheet")) {
+        if (arguments[i] == QLatin1String("--spoken")) {
+            spoken = true;
+        } else if (arguments[i] == QLatin1String("--sheet")) {
             bool ok = false;
             const qlonglong number = i + 1 < arguments.size() ? arguments[i + 1].toLongLong(&ok) : -1;
             if (!ok || number < 0 || only) {
@@ -67,7 +86,12 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
             << *only << " (sheets are counted from 0).\n";
         return ExitFailed;
     }
-    const auto writeLine = [&](std::string_view line) { out << line << '\n'; };
+    const auto writeLine = [&](std::string_view line) {
+        if (spoken)
+            writeSpokenLines(line, out);
+        else
+            out << line << '\n';
+    };
     for (size_t index = only.value_or(0); index < (only ? *only + 1 : count); ++index)
         WriteSheetText(*workbook, index, path, writeLine);
     return ExitOk;
@@ -76,7 +100,7 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
 const std::map<QString, Command>& commands() {
     static const std::map<QString, Command> table = {
         {QStringLiteral("sheets"), {"sheets WORKBOOK", sheetsCommand}},
-        {QStringLiteral("text"), {"text WORKBOOK [--sheet N]", textCommand}},
+        {QStringLiteral("text"), {"text WORKBOOK [--sheet N] [--spoken]", textCommand}},
     };
     return table;
 }

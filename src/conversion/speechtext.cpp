@@ -1,7 +1,9 @@
 // Cleaning text for speech, on UTF-8 bytes: one table look-up per ASCII byte, and a small
 // decoder for the multi-byte characters, which are rare in spreadsheet text. Windows-1252 is
 // the single-byte code page whose characters are classified: those outside the kept set
-// (digits, ASCII letters, space . , ? ! ;) become one space each, the rest pass unchanged.
+// (digits, letters, space . , ? ! ;) become one space each, the rest pass unchanged. The signs
+// of an amount (minus, currency, percent, an accounting bracket) count only next to a number:
+// for them the cleaner looks at the characters around, which costs little as they are rare.
 #include "conversion/speechtext.h"
 #include "common/utf8.h"
 
@@ -13,8 +15,8 @@
 namespace tonalith {
 namespace {
 
-// Marks a byte that the table cannot answer alone: a multi-byte lead or continuation byte,
-// or the "&" that may start the reference to remove.
+// Marks a byte that the table cannot answer alone: a multi-byte lead or continuation byte, a
+// sign that counts only next to a number, or the "&" that may start the reference to remove.
 constexpr uint8_t Special = 0;
 
 constexpr bool Kept(unsigned c) {
@@ -32,6 +34,8 @@ constexpr std::array<uint8_t, 256> MakeTable(bool lower, bool ampersandSpecial) 
         table[c] = static_cast<uint8_t>(out);
     }
     for (unsigned c = 128; c < 256; ++c)
+        table[c] = Special;
+    for (const unsigned char c : {'-', '(', '%', '$'})
         table[c] = Special;
     if (ampersandSpecial)
         table['&'] = Special;
@@ -86,12 +90,133 @@ bool HasWindows1252Code(char32_t c) {
     }
 }
 
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char32_t c) { return c == ' ' || c == 0xA0; }
+bool IsCurrency(char32_t c) { return c == '$' || c == 0xA2 || c == 0xA3 || c == 0xA5 || c == 0x20AC; }
+
+// The letters among the code page's characters: accented and other Latin letters, the ordinal
+// indicators and the micro sign; not the modifier accents, nor the signs of times and division.
+bool IsLetter(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Other: return true;
+    default: return false;
+    }
+}
+
+// The character at p, moving p past it: 0 at the end, U+FFFD for a byte that is not UTF-8.
+char32_t Next(const uint8_t*& p, const uint8_t* end) {
+    if (p >= end)
+        return 0;
+    if (*p < 0x80)
+        return *p++;
+    char32_t code = 0;
+    const int length = DecodeUtf8(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end), code);
+    p += length > 0 ? length : 1;
+    return length > 0 ? code : 0xFFFD;
+}
+
+// The character that ends just before p, moving p back to its start: 0 at the beginning.
+char32_t Previous(const uint8_t* begin, const uint8_t*& p) {
+    if (p <= begin)
+        return 0;
+    const uint8_t* start = p - 1;
+    while (start > begin && p - start < 4 && (*start & 0xC0) == 0x80)
+        --start;
+    const uint8_t* after = start;
+    const char32_t code = Next(after, p);
+    if (after != p) {  // not one whole character: the last byte is a stray one
+        --p;
+        return 0xFFFD;
+    }
+    p = start;
+    return code;
+}
+
+// A number starts at p: a digit, or a decimal point and a digit.
+bool NumberAt(const uint8_t* p, const uint8_t* end) {
+    char32_t c = Next(p, end);
+    if (c == '.')
+        c = Next(p, end);
+    return IsDigit(c);
+}
+
+// A number ends just before p, or before the one space before p ("12 %").
+bool NumberBefore(const uint8_t* begin, const uint8_t* p) {
+    char32_t c = Previous(begin, p);
+    if (IsSpace(c))
+        c = Previous(begin, p);
+    return IsDigit(c);
+}
+
+// The hyphen at p is a minus sign: it begins a number ("-500", "-.5", "-$12") and does not join
+// one to a word or a number before it ("well-known" and "2024-03-05" hold hyphens).
+bool IsMinusSign(const uint8_t* begin, const uint8_t* p, const uint8_t* end) {
+    const uint8_t* back = p;
+    const char32_t previous = Previous(begin, back);
+    if (previous == '.' || previous == ',' || previous == '_' || (previous && QChar::isLetterOrNumber(previous)))
+        return false;
+    const uint8_t* next = p + 1;
+    const uint8_t* afterSymbol = next;
+    if (IsCurrency(Next(afterSymbol, end)))
+        next = afterSymbol;
+    return NumberAt(next, end);
+}
+
+// The currency sign between p and after stands next to a number: "$12", "$-12", "12 $".
+bool IsAmountCurrency(const uint8_t* begin, const uint8_t* p, const uint8_t* after, const uint8_t* end) {
+    if (NumberBefore(begin, p) || NumberAt(after, end))
+        return true;
+    const char32_t c = Next(after, end);
+    return (c == '-' || IsSpace(c)) && NumberAt(after, end);
+}
+
+// The bracket at p opens an amount in the accounting form of a negative one: a cell (between
+// tabs) that holds only "(1,234.00)", "($12)" or "(5%)", maybe with spaces around. Brackets
+// inside text ("apples (12)") are no sign.
+bool OpensNegativeAmount(const uint8_t* begin, const uint8_t* p, const uint8_t* end) {
+    const auto cellEdge = [](char32_t c) { return c == 0 || c == '\t' || c == '\r' || c == '\n'; };
+    const uint8_t* q = p;
+    char32_t c;
+    do {
+        c = Previous(begin, q);
+    } while (IsSpace(c));
+    if (!cellEdge(c))
+        return false;
+    q = p + 1;
+    const uint8_t* next = q;
+    if (IsCurrency(Next(next, end)))
+        q = next;
+    if (!NumberAt(q, end))
+        return false;
+    while (q < end && (IsDigit(*q) || *q == '.' || *q == ','))
+        ++q;
+    next = q;
+    c = Next(next, end);
+    if (IsSpace(c)) {
+        c = Next(next, end);
+        if (!IsCurrency(c))
+            c = 0;
+    }
+    if (IsCurrency(c) || c == '%')
+        q = next;
+    if (Next(q, end) != ')')
+        return false;
+    do {
+        c = Next(q, end);
+    } while (IsSpace(c));
+    return cellEdge(c);
+}
+
 // The one pass over a line. out is resized to fit; returns the number of characters written.
 size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t, 256>& table, bool prepare) {
     // Lower-casing may turn a two-byte character into a three-byte one, never worse.
     out.resize(in.size() + in.size() / 2 + 4);
-    const auto* p = reinterpret_cast<const uint8_t*>(in.data());
-    const auto* end = p + in.size();
+    const auto* const begin = reinterpret_cast<const uint8_t*>(in.data());
+    const auto* const end = begin + in.size();
+    const auto* p = begin;
     char* const start = out.data();
     char* o = start;
     size_t characters = 0;
@@ -114,6 +239,24 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
             ++characters;
             continue;
         }
+        if (*p < 0x80) {  // a sign, kept only as part of an amount
+            char sign = static_cast<char>(*p);
+            bool kept = false;
+            switch (*p) {
+            case '-': kept = IsMinusSign(begin, p, end); break;
+            case '%': kept = NumberBefore(begin, p); break;
+            case '$': kept = IsAmountCurrency(begin, p, p + 1, end); break;
+            case '(':
+                kept = OpensNegativeAmount(begin, p, end);
+                sign = '-';
+                break;
+            default: break;
+            }
+            *o++ = kept ? sign : ' ';
+            ++p;
+            ++characters;
+            continue;
+        }
         char32_t code = 0;
         const int length = DecodeUtf8(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end), code);
         ++characters;
@@ -122,15 +265,19 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
             ++p;
             continue;
         }
+        const uint8_t* const at = p;
         p += length;
         if (prepare)
             code = QChar::toLower(code);
-        if (code < 0x80)
-            *o++ = static_cast<char>(CleanTable[code]);  // e.g. the Kelvin sign lower-cases to k
-        else if (HasWindows1252Code(code))
+        if (code < 0x80) {  // e.g. the Kelvin sign lower-cases to k
+            const uint8_t mapped = CleanTable[code];
+            *o++ = mapped == Special ? ' ' : static_cast<char>(mapped);
+        } else if (HasWindows1252Code(code) && !IsLetter(code) &&
+                   !(IsCurrency(code) && IsAmountCurrency(begin, at, p, end))) {
             *o++ = ' ';
-        else
+        } else {
             o = EncodeUtf8(code, o);
+        }
     }
     out.resize(static_cast<size_t>(o - start));
     return characters;

@@ -10,9 +10,16 @@
 namespace tonalith {
 
 // The cleaning for speech: every character that has a Windows-1252 code and is not a digit,
-// an ASCII letter, a space or one of . , ? ! ; becomes one space; every other character
-// (those with no Windows-1252 code) passes unchanged. The length in characters stays the same.
-// Bytes that are not valid UTF-8 count as one character each and become spaces.
+// a letter (ASCII, accented, or another Latin one such as the sharp s), a space or one of
+// . , ? ! ; becomes one space; every other character (those with no Windows-1252 code) passes
+// unchanged. What a number means is kept with it:
+//   - a hyphen that begins a number is its minus sign ("-500", "-.5", "-$12", "1200\t-500"); one
+//     after a letter or digit joins words or dates ("well-known", "2024-03-05") and is spaced;
+//   - a cell holding only a bracketed amount is a negative one: "(1,234.00)" becomes "-1,234.00 ";
+//   - % right after a number, and the signs of dollar, cent, pound, yen and euro next to one
+//     (a space between allowed), are kept.
+// The length in characters stays the same. Bytes that are not valid UTF-8 count as one
+// character each and become spaces.
 std::string CleanSpeechText(std::string_view utf8);
 QString CleanSpeechText(const QString& text);
 

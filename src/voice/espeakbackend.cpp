@@ -1,6 +1,7 @@
 #include "espeakbackend.h"
 
 #include "common/failure.h"
+#include "spokentext.h"
 
 #include <QtGlobal>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tonalith {
 namespace {
@@ -93,11 +95,45 @@ QList<VoiceToken> EspeakBackend::listVoices() {
     return voices;
 }
 
-void EspeakBackend::speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
-                          SampleSink& sink) {
+void EspeakBackend::useVoice(const QString& voiceKey) {
     if (!ensureStarted() || espeak_ng_SetVoiceByName(voiceKey.toUtf8().constData()) != ENS_OK)
         throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
     espeak_ng_SetParameter(espeakLINELENGTH, ClauseLineLength, 0);
+}
+
+std::string EspeakBackend::spokenLine(const std::string& line) {
+    // English voices read the amounts' words best (the plural of the currency, cents); any other
+    // language has its own words for the signs, which espeak-ng knows and the English words
+    // would be mispronounced as.
+    const espeak_VOICE* voice = espeak_GetCurrentVoice();
+    const std::string_view language = voice && voice->languages ? voice->languages : "";
+    const bool english = language.starts_with("en") && (language.size() == 2 || language[2] == '-');
+    std::string spoken = SpokenAmounts(line, english ? AmountForm::Words : AmountForm::Signs);
+    // A zero byte would end the text early.
+    std::replace(spoken.begin(), spoken.end(), '\0', ' ');
+    return spoken;
+}
+
+std::string EspeakBackend::reading(const QString& voiceKey, const std::string& line) {
+    useVoice(voiceKey);
+    const std::string text = spokenLine(line);
+    std::string phonemes;
+    // One clause per call; the cursor moves on, and becomes null at the end.
+    const void* cursor = text.c_str();
+    while (cursor) {
+        const char* clause = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, 0);
+        if (!clause)
+            break;
+        if (!phonemes.empty())
+            phonemes += ' ';
+        phonemes += clause;
+    }
+    return phonemes;
+}
+
+void EspeakBackend::speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
+                          SampleSink& sink) {
+    useVoice(voiceKey);
 
     // espeak-ng's state is global: the engine's lock lets one synthesis in at a time.
     Q_ASSERT(!g_delivery.sink);
@@ -120,9 +156,7 @@ void EspeakBackend::speak(const QString& voiceKey, LineSource& lines, const Spee
     std::string batch;
     std::string line;
     while (lines.next(line)) {
-        // A zero byte would end the text early.
-        std::replace(line.begin(), line.end(), '\0', ' ');
-        batch += line;
+        batch += spokenLine(line);
         batch += '\n';
         if (batch.size() >= BatchBytes)
             synthesize(batch);

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "resampler.h"
+#include "spokentext.h"
 
 #include <flite/flite.h>
 
@@ -88,6 +89,9 @@ size_t characterStart(std::string_view text, size_t position) {
     return position;
 }
 
+// Flite reads ASCII only: amounts in words, letters without their accents.
+std::string SpokenLine(const std::string& line) { return FoldToAscii(SpokenAmounts(line, AmountForm::Words)); }
+
 }  // namespace
 
 std::vector<std::string_view> FlitePieces(std::string_view line, size_t maxBytes) {
@@ -155,6 +159,7 @@ void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const Speec
     std::string line;
     std::string piece;
     while (lines.next(line)) {
+        line = SpokenLine(line);
         for (const std::string_view part : FlitePieces(line)) {
             piece.assign(part);
             flite_feat_set_float(voice->features, "duration_stretch",
@@ -175,6 +180,40 @@ void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const Speec
     }
     if (resampler)
         resampler->flush(sink);
+}
+
+std::string FliteBackend::reading(const QString& voiceKey, const std::string& line) {
+    cst_voice* voice = load(voiceKey).voice;
+    // Flite's synthesis up to the words and their phones, without the waveform.
+    const cst_synth_module toWords[] = {
+        {"tokenizer_func", default_tokenization},
+        {"textanalysis_func", default_textanalysis},
+        {"pos_tagger_func", nullptr},
+        {"phrasing_func", default_phrasing},
+        {"lexical_insertion_func", default_lexical_insertion},
+        {nullptr, nullptr},
+    };
+    struct UtteranceDeleter {
+        void operator()(cst_utterance* u) const { delete_utterance(u); }
+    };
+    std::string words;
+    const std::string spoken = SpokenLine(line);
+    for (const std::string_view part : FlitePieces(spoken)) {
+        const std::string piece(part);
+        const std::unique_ptr<cst_utterance, UtteranceDeleter> u(new_utterance());
+        utt_set_input_text(u.get(), piece.c_str());
+        utt_init(u.get(), voice);
+        if (!apply_synth_method(u.get(), toWords))
+            throw Failure(QStringLiteral("Flite could not read the text"));
+        for (cst_item* w = relation_head(utt_relation(u.get(), "Word")); w; w = item_next(w)) {
+            if (!item_daughter(item_as(w, "SylStructure")))
+                continue;  // no syllables: a byte it cannot say
+            if (!words.empty())
+                words += ' ';
+            words += item_feat_string(w, "name");
+        }
+    }
+    return words;
 }
 
 }  // namespace tonalith

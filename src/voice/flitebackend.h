@@ -20,6 +20,8 @@ public:
     QString key() const override { return QStringLiteral("flite"); }
     QList<VoiceToken> listVoices() override;
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
+    // The words Flite says for the line, a space between them; words it cannot say are left out.
+    std::string reading(const QString& voiceKey, const std::string& line) override;
 
 private:
     struct Loaded {

@@ -48,6 +48,13 @@ public:
     // as its own clause. Throws Failure "Class not registered" when the voice cannot be loaded.
     virtual void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
                        SampleSink& sink) = 0;
+    // The engine's own reading of a line as speak() would hand it over, without speaking it:
+    // what the voice will say, for checks. Called only while no synthesis runs. A backend that
+    // hands lines over unchanged has the line itself.
+    virtual std::string reading(const QString& voiceKey, const std::string& line) {
+        (void)voiceKey;
+        return line;
+    }
 };
 
 inline const QString ClassNotRegistered = QStringLiteral("Class not registered");

@@ -84,15 +84,23 @@ void SpeechEngine::speak(const std::optional<VoiceToken>& voice, LineSource& lin
             throw Failure(QStringLiteral("No voice is installed"));
         chosen = all.first();
     }
-    const qsizetype colon = chosen.id.indexOf(QLatin1Char(':'));
-    const QString backendKey = chosen.id.left(colon);
-    for (const auto& backend : m_backends) {
-        if (colon > 0 && backend->key() == backendKey) {
-            VolumeSink scaled(sink, controls);
-            backend->speak(chosen.id.mid(colon + 1), lines, controls, scaled);
-            return;
-        }
-    }
+    const auto [backend, voiceKey] = backendOf(chosen);
+    VolumeSink scaled(sink, controls);
+    backend->speak(voiceKey, lines, controls, scaled);
+}
+
+std::string SpeechEngine::reading(const VoiceToken& voice, const std::string& line) {
+    std::lock_guard synthesis(m_synthesis);
+    const auto [backend, voiceKey] = backendOf(voice);
+    return backend->reading(voiceKey, line);
+}
+
+std::pair<SpeechBackend*, QString> SpeechEngine::backendOf(const VoiceToken& voice) {
+    const qsizetype colon = voice.id.indexOf(QLatin1Char(':'));
+    const QString backendKey = voice.id.left(colon);
+    for (const auto& backend : m_backends)
+        if (colon > 0 && backend->key() == backendKey)
+            return {backend.get(), voice.id.mid(colon + 1)};
     throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tonalith {
@@ -29,9 +31,16 @@ public:
     // voice's backend is missing or cannot load it.
     void speak(const std::optional<VoiceToken>& voice, LineSource& lines, const SpeechControls& controls,
                SampleSink& sink);
+    // The voice's backend's reading of a line (espeak-ng: its phonemes; Flite: the words it
+    // says): what that voice will say for it. Waits while a synthesis runs, as the engines keep
+    // their state in globals. Throws Failure "Class not registered" as speak() does.
+    std::string reading(const VoiceToken& voice, const std::string& line);
 
 private:
     QList<VoiceToken> listLocked();
+    // The backend that speaks a voice, and the voice's key within it; throws Failure "Class not
+    // registered" when there is none.
+    std::pair<SpeechBackend*, QString> backendOf(const VoiceToken& voice);
 
     std::vector<std::unique_ptr<SpeechBackend>> m_backends;
     std::mutex m_synthesis;  // held for a whole synthesis and while listing

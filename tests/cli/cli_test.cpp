@@ -1,5 +1,7 @@
 // tonalith-cli: sheet names and sheet text, exactly as the engine saves them.
 #include "cli/clicommands.h"
+#include "common/paths.h"
+#include "conversion/chunking.h"
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
 
@@ -81,6 +83,32 @@ TEST_F(CliTest, MistakesAndFailuresSayWhat) {
         EXPECT_EQ(result.code, c.code) << c.arguments.join(' ').toStdString();
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+TEST_F(CliTest, SpokenTextIsWhatTheChunkFilesHold) {
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"Budget",
+                    testkit::RowsBody({{"Rent", "-500", "-5%", "(1,234.00)",
+                                        "\xe2\x82\xac"
+                                        "12",
+                                        "Caf\xc3\xa9"},
+                                       {"Two&#13;&#10;Lines&#13;In a cell", "2024-03-05"}}),
+                    ""}};
+    const QString budget = xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/budget.xlsx"));
+    const Result spoken = run({QStringLiteral("text"), budget, QStringLiteral("--spoken")});
+    EXPECT_EQ(spoken.code, cli::ExitOk) << spoken.err;
+    // The cell with line breaks is quoted in the sheet text; the run reads each break as the end
+    // of a line.
+    EXPECT_EQ(spoken.out,
+              "rent -500 -5% -1,234.00  \xe2\x82\xac"
+              "12 caf\xc3\xa9\n"
+              " two\nlines\nin a cell  2024 03 05    \n");
+
+    // The same as the chunk file the run makes of the sheet's text.
+    const QString gathered = testkit::MakeTempFolder() + QStringLiteral("/output.txt");
+    WriteBytesFile(QByteArray::fromStdString(run({QStringLiteral("text"), budget}).out), gathered);
+    ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
+    EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)), spoken.out);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(Chunking, ChunkFilesHoldTheCleanedLines) {
         GatheredFile(QByteArray("Caf\xc3\xa9 &#xa0;A&B\r\n\tTotal: 1,234.50 \xe2\x82\xac\n") + QByteArray(600000, 'Z'));
     ASSERT_EQ(CutTextFileFSO(input, 0), 2);
     const QByteArray first = ReadAll(ChunkFileName(input, 1));
-    EXPECT_EQ(first, QByteArray("caf  a b\n total  1,234.50  \n") + QByteArray(600000, 'z') + '\n');
+    EXPECT_EQ(first, QByteArray("caf\xc3\xa9 a b\n total  1,234.50 \xe2\x82\xac\n") + QByteArray(600000, 'z') + '\n');
     EXPECT_EQ(ReadAll(ChunkFileName(input, 2)), QByteArray());
 }
 
@@ -145,16 +145,17 @@ TEST(SpeechText, PreparingALine) {
         const char* out;
     };
     const Case cases[] = {
-        {"Caf\xc3\xa9 &#xa0;A&B", "caf  a b"},  // reference removed, accent and ampersand spaced
-        {"x&#XA0;y", "x  xa0;y"},               // the reference only in lower case
-        {"&#x&#xa0;a0;", "  xa0;"},             // one pass: what the removal joins stays
+        {"Caf\xc3\xa9 &#xa0;A&B", "caf\xc3\xa9 a b"},  // reference removed, ampersand spaced
+        {"x&#XA0;y", "x  xa0;y"},                      // the reference only in lower case
+        {"&#x&#xa0;a0;", "  xa0;"},                    // one pass: what the removal joins stays
         {"&#xa0;&#xa0;", ""},
-        {"\t\"(Q1)\"-<5%>", "   q1    5  "},
+        {"\t\"(Q1)\"-<5%>", "   q1    5% "},
         {"Hello, World! Why? Yes; no.", "hello, world! why? yes; no."},
         {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x94 \xe2\x82\xac"
          "5 \xe2\x84\xa2",
-         " quoted     5  "},                                 // 1252 punctuation
-        {"\xc5\xb8 \xc3\x9c \xc2\xa0 \xc2\x81", "       "},  // Y and U with dots, nbsp, code 129
+         " quoted    \xe2\x82\xac"
+         "5  "},                                                           // 1252 punctuation
+        {"\xc5\xb8 \xc3\x9c \xc2\xa0 \xc2\x81", "\xc3\xbf \xc3\xbc    "},  // Y and U with dots, nbsp, code 129
         {"\xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac",
          "\xcf\x89mega \xe6\x97\xa5\xe6\x9c\xac"},  // outside 1252: lower-cased, kept
         {"\xc8\xba", "\xe2\xb1\xa5"},               // lower-casing that grows from two bytes to three
@@ -187,9 +188,48 @@ TEST(SpeechText, PreparingALine) {
 }
 
 TEST(SpeechText, CleaningKeepsLengthAndCase) {
-    EXPECT_EQ(CleanSpeechText(QStringLiteral("Caf\u00e9 A&B &#xa0;")), QStringLiteral("Caf  A B   xa0;"));
+    EXPECT_EQ(CleanSpeechText(QStringLiteral("Caf\u00e9 A&B &#xa0;")), QStringLiteral("Caf\u00e9 A B   xa0;"));
     EXPECT_EQ(CleanSpeechText(QStringLiteral("\u0391\u03b2 \u65e5 \u2014 \u00ff")),
-              QStringLiteral("\u0391\u03b2 \u65e5    "));
+              QStringLiteral("\u0391\u03b2 \u65e5   \u00ff"));
     EXPECT_EQ(CleanSpeechText(std::string_view("Tab\there\r\n")), std::string("Tab here  "));
     EXPECT_EQ(CleanSpeechText(QString()), QString());
+}
+
+TEST(SpeechText, KeepsWhatAnAmountOrAWordMeans) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        // A household budget row: the cells are tab-separated.
+        {"Rent\t-500\t-5%\t(1,234.00)\t\xe2\x82\xac"
+         "12\tCaf\xc3\xa9",
+         "rent -500 -5% -1,234.00  \xe2\x82\xac"
+         "12 caf\xc3\xa9"},
+        // Minus signs: at the start, after a tab or a space after another number, before a decimal
+        // point or a currency sign, after a currency sign or a bracket.
+        {"-0.25\t1200\t-500 1200 -500", "-0.25 1200 -500 1200 -500"},
+        {"-.5 -$12 $-12 =-3", "-.5 -$12 $-12  -3"},
+        // Accounting negatives fill their cell, maybe with spaces around; the bracket closing them
+        // becomes a space.
+        {"($12)\t  (1,234.00)  \t(5%)\t(12 \xe2\x82\xac)", "-$12    -1,234.00    -5%  -12 \xe2\x82\xac "},
+        // Percent and currency signs next to a number, a space between or not.
+        {"5% 5 % 12\xc2\xa2 12 \xc2\xa3 \xc2\xa5 3 \xe2\x82\xac"
+         "1",
+         "5% 5 % 12\xc2\xa2 12 \xc2\xa3 \xc2\xa5 3 \xe2\x82\xac"
+         "1"},
+        // Letters of the code page, lower-cased, and its signs of times and division spaced.
+        {"\xc3\x80\xc3\x9e\xc3\x9f \xc5\xa0\xc5\x92\xc5\xbd\xc5\xb8 \xc2\xaa\xc2\xb5 \xc3\x97 \xc3\xb7 \xcb\x86",
+         "\xc3\xa0\xc3\xbe\xc3\x9f \xc5\xa1\xc5\x93\xc5\xbe\xc3\xbf \xc2\xaa\xc2\xb5      "},
+        // Still spaces: hyphens in dates, words and ranges, brackets around words or inside text,
+        // a bracket left open, quotes, signs next to no number, tabs.
+        {"2024-03-05 well-known x-5 1-2 e-mail", "2024 03 05 well known x 5 1 2 e mail"},
+        {"Apples (12)\t(Q1)\t(1,234.00\t( 12 )", "apples  12   q1   1,234.00   12  "},
+        {"\"quoted\" 'too' - 5 -x $ x% \xe2\x82\xac \xc2\xa2", " quoted   too    5  x   x     "},
+    };
+    std::string out;
+    for (const auto& c : cases) {
+        const size_t characters = PrepareSpeechLine(c.in, out);
+        EXPECT_EQ(out, c.out) << c.in;
+        EXPECT_EQ(characters, static_cast<size_t>(QString::fromUtf8(c.in).toUcs4().size())) << c.in;
+    }
 }
