@@ -177,4 +177,8 @@ void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const Speec
         resampler->flush(sink);
 }
 
+bool FliteBackend::speaksScript(const QString&, QChar::Script script) const {
+    return script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited;
+}
+
 }  // namespace tonalith

@@ -20,6 +20,9 @@ public:
     QString key() const override { return QStringLiteral("flite"); }
     QList<VoiceToken> listVoices() override;
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
+    // Flite's voices are English: they speak the Latin script (accented letters too) and the
+    // script-neutral digits and signs, nothing of Cyrillic, Greek, Chinese and the like.
+    bool speaksScript(const QString& voiceKey, QChar::Script script) const override;
 
 private:
     struct Loaded {

@@ -4,6 +4,7 @@
 
 #include "samplesink.h"
 
+#include <QChar>
 #include <QList>
 #include <QString>
 
@@ -48,6 +49,13 @@ public:
     // as its own clause. Throws Failure "Class not registered" when the voice cannot be loaded.
     virtual void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
                        SampleSink& sink) = 0;
+    // Whether the voice speaks the letters and digits of this script; those of a script it does
+    // not know pass in silence. Called from any thread, also while a synthesis runs.
+    virtual bool speaksScript(const QString& voiceKey, QChar::Script script) const {
+        Q_UNUSED(voiceKey);
+        Q_UNUSED(script);
+        return true;
+    }
 };
 
 inline const QString ClassNotRegistered = QStringLiteral("Class not registered");

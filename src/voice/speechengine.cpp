@@ -84,16 +84,53 @@ void SpeechEngine::speak(const std::optional<VoiceToken>& voice, LineSource& lin
             throw Failure(QStringLiteral("No voice is installed"));
         chosen = all.first();
     }
-    const qsizetype colon = chosen.id.indexOf(QLatin1Char(':'));
-    const QString backendKey = chosen.id.left(colon);
+    QString voiceKey;
+    SpeechBackend* backend = backendOf(chosen, &voiceKey);
+    if (!backend)
+        throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
+    VolumeSink scaled(sink, controls);
+    backend->speak(voiceKey, lines, controls, scaled);
+}
+
+SpeechBackend* SpeechEngine::backendOf(const VoiceToken& voice, QString* voiceKey) const {
+    const qsizetype colon = voice.id.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return nullptr;
+    const QString backendKey = voice.id.left(colon);
     for (const auto& backend : m_backends) {
-        if (colon > 0 && backend->key() == backendKey) {
-            VolumeSink scaled(sink, controls);
-            backend->speak(chosen.id.mid(colon + 1), lines, controls, scaled);
-            return;
+        if (backend->key() == backendKey) {
+            *voiceKey = voice.id.mid(colon + 1);
+            return backend.get();
         }
     }
-    throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
+    return nullptr;
+}
+
+bool SpeechEngine::speaksAll(const std::optional<VoiceToken>& voice, const QString& text) {
+    std::optional<VoiceToken> chosen = voice;
+    if (!chosen) {
+        const QList<VoiceToken> all = voices();
+        if (all.isEmpty())
+            return true;
+        chosen = all.first();
+    }
+    QString voiceKey;
+    const SpeechBackend* backend = backendOf(*chosen, &voiceKey);
+    if (!backend)
+        return true;
+    // Each script is asked about once; a text holds only a few.
+    QList<QChar::Script> known;
+    for (const char32_t c : text.toUcs4()) {
+        if (!QChar::isLetterOrNumber(c))
+            continue;
+        const QChar::Script script = QChar::script(c);
+        if (known.contains(script))
+            continue;
+        if (!backend->speaksScript(voiceKey, script))
+            return false;
+        known << script;
+    }
+    return true;
 }
 
 std::shared_ptr<SpeechEngine> TheSpeechEngine() {

@@ -29,9 +29,15 @@ public:
     // voice's backend is missing or cannot load it.
     void speak(const std::optional<VoiceToken>& voice, LineSource& lines, const SpeechControls& controls,
                SampleSink& sink);
+    // Whether the voice (or the default voice) speaks every letter and digit of the text. True
+    // when that cannot be told: no voice at all, or a voice whose backend is missing (speaking
+    // it fails and says so).
+    bool speaksAll(const std::optional<VoiceToken>& voice, const QString& text);
 
 private:
     QList<VoiceToken> listLocked();
+    // The backend of a voice token and the voice's key within it; null when there is none.
+    SpeechBackend* backendOf(const VoiceToken& voice, QString* voiceKey) const;
 
     std::vector<std::unique_ptr<SpeechBackend>> m_backends;
     std::mutex m_synthesis;  // held for a whole synthesis and while listing
