@@ -225,12 +225,10 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::PushButton9_Click() {
     Trap trap(Literal::PushButton9_Click);
     trap.at(100, [&] {
-        tell(QStringLiteral("Most Windows software and most software on ") + WebAddress +
-             QStringLiteral(" allow you to multitask (do other things) while it is running.\r\n\r\n"
-                            "This software is an exception. This software uses a lot of resources. Please allow "
-                            "the software to run without multitasking so that it does not crash.\r\n\r\n"
-                            "Please walk away from the computer and do something else if you are tempted to "
-                            "multitask."));
+        tell(QStringLiteral("Most software, and all software on ") + WebAddress +
+             QStringLiteral(", allows you to multitask (do other things) while it is running.\r\n\r\n"
+                            "This software does too: its window stays usable during a conversion. A conversion "
+                            "keeps the processor busy, so other programs may run slower until it ends."));
     });
 }
 

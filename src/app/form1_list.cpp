@@ -190,7 +190,7 @@ void Form1::PushButton3_Click() {
     bool tooMany = false;
     trap.at(108, [&] {
         files = dialogs().openFiles(QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"),
-                                    {QStringLiteral("Excel Files (*.xl*)"), QStringLiteral("All Files (*)")}, true);
+                                    OpenFilesFilters, OpenFilesPreselected, true);
         tooMany = OpenFilesAnswerTooLong(files);
     });
     if (tooMany) {
@@ -233,7 +233,7 @@ void Form1::PushButton4_Click() {
     trap.at(334, [&] { SaveSetting(QStringLiteral("LastFolder"), folder); });
     trap.at(110, [&] { setMousePointer(MousePointer::Busy); });
     QStringList paths;
-    const QString pattern = QStringLiteral("*.") + answer;
+    const QString pattern = FolderScanPattern(answer);
     trap.at(114, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(folder, pattern); }); });
     trap.at(128, [&] { ListViewItems(ListView1).AppendAll(paths); });
     trap.at(132, [&] { setMousePointer(MousePointer::Default); });

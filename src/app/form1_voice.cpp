@@ -40,7 +40,7 @@ private:
 };
 
 const QString RefusalMessage = QStringLiteral("You can not adjust because file is being saved now.");
-const QString AddVoicesAddress = QStringLiteral("https://duckduckgo.com/?q=microsoft%20text%20to%20speech%20voices");
+const QString AddVoicesAddress = QStringLiteral("https://duckduckgo.com/?q=espeak-ng%20flite%20voices");
 
 // Puts a slider back to its stored position without raising its change handler again, so a
 // refused change shows its message once. A stored value outside the range cannot be set.
@@ -66,7 +66,7 @@ SpeechSettings CurrentSpeechSettings(const Form1& form) {
 void Form1::Combo1_Click() {
     // A failing store must not take the program down from inside the list's event.
     try {
-        SaveSetting(QStringLiteral("Combo1"), QString::number(Combo1->currentIndex()));
+        StoreVoiceChoice(Combo1->currentIndex(), Combo1->currentText());
     } catch (...) {
         tell(CurrentFailureDescription());
     }
@@ -78,8 +78,8 @@ void Form1::PushButton8_Click() {
     if (filled) {
         trap.at(102, [&] {
             tell(
-                QStringLiteral("Done.\r\rList has been refreshed with the latest voices found within the 'Text to "
-                               "Speech' feature in the Windows Control Panel."));
+                QStringLiteral("Done.\r\rList has been refreshed with the latest voices found in the installed "
+                               "speech engines (eSpeak NG and Flite)."));
         });
     }
 }
@@ -91,14 +91,14 @@ void Form1::PushButton6_Click() {
     bool wanted = true;
     trap.at(102, [&] {
         wanted = askYesNo(QStringLiteral(
-            "This software uses Microsoft Text to Speech (TTS) as its backbone. If you would like to add voices, you "
-            "need to:\r\n\r\n1. Download them from the web.\r\n2. Install them to the 'Text to Speech' feature in the "
-            "Windows Control Panel.\r\n2. Click the 'Refresh List' button in this software.\r\n\r\nWould you like to "
-            "see the voices available for download on the web?"));
+            "This software uses eSpeak NG and Flite as its text-to-speech engines. If you would like to add voices, "
+            "you need to:\r\n\r\n1. Install them with your system's package manager (voices for eSpeak NG or "
+            "Flite).\r\n2. Click the 'Refresh List' button in this software.\r\n\r\nWould you like to see the "
+            "voices available for download on the web?"));
     });
     if (!wanted)
         return;
-    trap.at(104, [&] { dialogs().openUrl(address); });
+    trap.at(104, [&] { OpenOrTell(address); });
 }
 
 namespace {

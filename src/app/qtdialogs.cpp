@@ -43,14 +43,15 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
     return answer;
 }
 
-QStringList QtDialogs::openFiles(const QString& title, const QStringList& filters, bool multiple) {
+QStringList QtDialogs::openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) {
     QStringList files;
     RunOnMainThread([&] {
         const QString filter = filters.join(QStringLiteral(";;"));
+        QString selected = filters.value(selectedFilter);
         if (multiple) {
-            files = QFileDialog::getOpenFileNames(m_parent, title, QString(), filter);
+            files = QFileDialog::getOpenFileNames(m_parent, title, QString(), filter, &selected);
         } else {
-            const QString file = QFileDialog::getOpenFileName(m_parent, title, QString(), filter);
+            const QString file = QFileDialog::getOpenFileName(m_parent, title, QString(), filter, &selected);
             if (!file.isEmpty())
                 files << file;
         }

@@ -192,7 +192,10 @@ void Batch::convert(int book) {
     // Whatever the run had to tell about the workbook is a failure: a workbook that could not
     // be read still gets an MP3 of its (empty) text, as in the window, but it is not converted.
     outcome.problems = context->problems();
-    outcome.made = outcome.problems.isEmpty() && !closing.isEmpty() && closing == DoneMessage({});
+    outcome.partlySpoken = closing == DoneMessage({}, {path});
+    outcome.made =
+        outcome.problems.isEmpty() && !closing.isEmpty() && (closing == DoneMessage({}) || outcome.partlySpoken);
+    outcome.partlySpoken = outcome.partlySpoken && outcome.made;
     if (!outcome.made && outcome.problems.isEmpty()) {
         outcome.problems << (closing.isEmpty()
                                  ? QStringLiteral("the conversion did not finish")

@@ -25,7 +25,8 @@ namespace tonalith::cli {
 class SpeechOrder;
 
 struct BatchOutcome {
-    bool made = false;  // made, and nothing went wrong on the way
+    bool made = false;          // made, and nothing went wrong on the way
+    bool partlySpoken = false;  // made, but the voice passed over text it cannot speak
     QString outputPath;
     QStringList problems;  // what went wrong, in order; the first is the reason it failed
 };

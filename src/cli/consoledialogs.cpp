@@ -24,7 +24,7 @@ QString WorkbookContext::closing() const {
     return m_closing;
 }
 
-QString MessageLine(const QString& text, const QString& title) {
+QString MessageLine(const QString& text, const QString& title, bool withPlace) {
     if (title == QLatin1String(ErrorReportTitle)) {
         // description "\r\n" literal "at line " N "\r\r" the support line
         QString report = text;
@@ -32,17 +32,30 @@ QString MessageLine(const QString& text, const QString& title) {
             report.truncate(support);
         const qsizetype where = report.lastIndexOf(QStringLiteral("\r\n"));
         if (where >= 0) {
-            const QString description = OneLine(report.left(where));
-            const QString place = OneLine(report.mid(where + 2));
-            return (description.isEmpty() ? QStringLiteral("Unexpected failure") : description) + QStringLiteral(" (") +
-                   place + QLatin1Char(')');
+            QString description = OneLine(report.left(where));
+            if (description.isEmpty())
+                description = QStringLiteral("Unexpected failure");
+            if (!withPlace)
+                return description;
+            return description + QStringLiteral(" (") + OneLine(report.mid(where + 2)) + QLatin1Char(')');
         }
     }
     return OneLine(text);
 }
 
-ConsoleDialogs::ConsoleDialogs(Console& console, std::function<void()> beforeMessage)
-    : m_console(console), m_beforeMessage(std::move(beforeMessage)) {}
+QString ReasonAbout(const QString& line, const QString& workbookPath) {
+    const QString about = workbookPath + QStringLiteral(" cannot be read: ");
+    if (workbookPath.isEmpty() || !line.startsWith(about))
+        return line;
+    QString reason = line.mid(about.size());
+    // The sentence's full stop, unless the reason is followed by more.
+    if (reason.endsWith(QLatin1Char('.')) && !reason.contains(QStringLiteral(". ")))
+        reason.chop(1);
+    return reason.isEmpty() ? line : reason;
+}
+
+ConsoleDialogs::ConsoleDialogs(Console& console, std::function<void()> beforeMessage, bool verbose)
+    : m_console(console), m_beforeMessage(std::move(beforeMessage)), m_verbose(verbose) {}
 
 void ConsoleDialogs::say(const QString& text) {
     const auto context = std::dynamic_pointer_cast<WorkbookContext>(CurrentWorkContext());
@@ -50,7 +63,7 @@ void ConsoleDialogs::say(const QString& text) {
         m_console.line(text);
         return;
     }
-    context->addProblem(text);  // said once the workbook is done, with its outcome
+    context->addProblem(ReasonAbout(text, context->path()));  // said once the workbook is done, with its outcome
 }
 
 MessageAnswer ConsoleDialogs::message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon) {
@@ -62,21 +75,21 @@ MessageAnswer ConsoleDialogs::message(const QString& text, const QString& title,
         return MessageAnswer::Ok;
     }
     if (buttons == MessageButtons::YesNo) {
-        say(MessageLine(text, title) + QStringLiteral(" (answered No)"));
+        say(MessageLine(text, title, m_verbose) + QStringLiteral(" (answered No)"));
         return MessageAnswer::No;
     }
-    say(MessageLine(text, title));
+    say(MessageLine(text, title, m_verbose));
     return MessageAnswer::Ok;
 }
 
 std::optional<QString> ConsoleDialogs::input(const QString& prompt, const QString& title, const QString&) {
     if (m_beforeMessage)
         m_beforeMessage();
-    say(MessageLine(prompt, title) + QStringLiteral(" (cancelled: nothing is typed in here)"));
+    say(MessageLine(prompt, title, m_verbose) + QStringLiteral(" (cancelled: nothing is typed in here)"));
     return std::nullopt;
 }
 
-QStringList ConsoleDialogs::openFiles(const QString&, const QStringList&, bool) { return {}; }
+QStringList ConsoleDialogs::openFiles(const QString&, const QStringList&, int, bool) { return {}; }
 
 QString ConsoleDialogs::chooseFolder(const QString&, const QString&) { return {}; }
 

@@ -41,11 +41,12 @@ private:
 class ConsoleDialogs final : public Dialogs {
 public:
     // beforeMessage runs first on every call (the tool holds threads there while it stops).
-    explicit ConsoleDialogs(Console& console, std::function<void()> beforeMessage = {});
+    // verbose keeps where in the program an error report was raised.
+    explicit ConsoleDialogs(Console& console, std::function<void()> beforeMessage = {}, bool verbose = false);
 
     MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
-    QStringList openFiles(const QString& title, const QStringList& filters, bool multiple) override;
+    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;
     bool openUrl(const QString& folderOrAddress) override;
 
@@ -54,10 +55,16 @@ private:
 
     Console& m_console;
     std::function<void()> m_beforeMessage;
+    const bool m_verbose;
 };
 
-// A message as one line: the error report's description and where it happened, without the
-// request to mail a screenshot; any other message with its line breaks made spaces.
-QString MessageLine(const QString& text, const QString& title);
+// A message as one line: the error report's description, with where it happened when withPlace
+// is set, without the request to mail a screenshot; any other message with its line breaks made
+// spaces.
+QString MessageLine(const QString& text, const QString& title, bool withPlace = true);
+
+// A message said of a workbook in the words its own line needs: "PATH cannot be read: it is
+// password-protected." becomes "it is password-protected", as the line names the workbook.
+QString ReasonAbout(const QString& line, const QString& workbookPath);
 
 }  // namespace tonalith::cli

@@ -71,7 +71,8 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
     const bool terminal = ::isatty(STDERR_FILENO) == 1 && !options->quiet;
     Console console(err, out, terminal);
     StopGate gate;
-    ConsoleDialogs dialogs(console, [&gate] { gate.checkpoint(); });
+    ConsoleDialogs dialogs(
+        console, [&gate] { gate.checkpoint(); }, options->verbose);
     const InstalledDialogs installed(dialogs);
 
     QStringList voices;
@@ -81,7 +82,7 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
         console.line(QStringLiteral("Speech is not available: ") + CurrentFailureDescription());
         return ExitFailed;
     }
-    const SpeechChoice stored = StoredSpeechChoice(static_cast<int>(voices.size()));
+    const SpeechChoice stored = StoredSpeechChoice(voices);
     SpeechAndOutput settings{stored.voiceIndex, options->volume.value_or(stored.volume),
                              options->rate.value_or(stored.rate), options->outputDir};
     if (options->voice) {
@@ -126,6 +127,9 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
             return;
         }
         console.output(outcome.outputPath);
+        if (outcome.partlySpoken)
+            console.line(QStringLiteral("PARTLY SPOKEN %1: %2; %3 holds only what it could speak")
+                             .arg(list.workbooks[book], CannotSpeakLanguage, outcome.outputPath));
         if (plainLines)
             console.line(QStringLiteral("[%1/%2] made %3").arg(book + 1).arg(total).arg(outcome.outputPath));
     };
@@ -146,17 +150,22 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
     console.clearBlock();
 
     int made = 0;
-    for (const BatchOutcome& outcome : batch.outcomes())
+    int partlySpoken = 0;
+    for (const BatchOutcome& outcome : batch.outcomes()) {
         made += outcome.made ? 1 : 0;
+        partlySpoken += outcome.partlySpoken ? 1 : 0;
+    }
     const int failed = total - made + static_cast<int>(list.emptyFolders.size());
     if (!options->quiet)
-        console.line(QStringLiteral("%1 of %2 %3 converted%4 in %5.")
-                         .arg(made)
+        console.line(QStringLiteral("%1 of %2 %3 converted%4%5 in %6.")
+                         .arg(made - partlySpoken)
                          .arg(total)
                          .arg(total == 1 ? QStringLiteral("workbook") : QStringLiteral("workbooks"))
-                         .arg(failed > 0 ? QStringLiteral(", %1 failed,").arg(failed) : QString())
+                         .arg(partlySpoken > 0 ? QStringLiteral(", %1 partly spoken").arg(partlySpoken) : QString())
+                         .arg(failed > 0 ? QStringLiteral(", %1 failed,").arg(failed)
+                                         : (partlySpoken > 0 ? QStringLiteral(",") : QString()))
                          .arg(Duration((NowMs() - startMs) / 1000.0)));
-    return failed == 0 ? ExitOk : ExitFailed;
+    return failed == 0 && partlySpoken == 0 ? ExitOk : ExitFailed;
 }
 
 int VoicesCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {

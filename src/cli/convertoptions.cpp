@@ -41,6 +41,10 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& arguments, 
             options.quiet = true;
             continue;
         }
+        if (argument == QLatin1String("--verbose") || argument == QLatin1String("-v")) {
+            options.verbose = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         QString name = argument;
         std::optional<QString> value;
@@ -132,12 +136,19 @@ QString ConvertHelp() {
         "                         tonalith-cli convert --jobs 2 Reports/\n"
         "  --quiet, -q          No progress display; failures are still reported.\n"
         "                         tonalith-cli convert --quiet Reports/ && echo all done\n"
+        "  --verbose, -v        A failure also says where in the program it was raised, for a\n"
+        "                       report to the maker.\n"
+        "                         tonalith-cli convert --verbose Budget.xlsx\n"
         "  --help, -h           This text.\n"
         "\n"
         "The path of each MP3 made is written to standard output, one a line. Progress and messages\n"
         "go to standard error: redrawn in place on a terminal, plain lines otherwise.\n"
         "\n"
-        "Exit status: 0 every workbook was converted; 1 some were not (each has a line saying why);\n"
+        "A workbook that could not be converted has a line \"FAILED PATH: why\". A workbook whose text\n"
+        "is partly in a language the voice cannot speak still gets an MP3 of what it could speak,\n"
+        "and a line \"PARTLY SPOKEN PATH: why\".\n"
+        "\n"
+        "Exit status: 0 every workbook was converted whole; 1 some were not (each has a line saying why);\n"
         "2 the command line is wrong; 130 stopped by Ctrl-C (143 by SIGTERM, 129 by a closed\n"
         "terminal), with the work ended, its files removed and no unfinished MP3 left behind.\n");
 }

@@ -16,6 +16,7 @@ struct ConvertOptions {
     QString outputDir;             // empty: next to each workbook; else an absolute path
     int jobs = 1;
     bool quiet = false;
+    bool verbose = false;  // failures also say where in the program they were raised
     bool help = false;
 };
 

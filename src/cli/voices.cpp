@@ -4,6 +4,7 @@
 #include "common/settings.h"
 
 #include "voice/speechvoice.h"
+#include "voice/voicelist.h"
 
 namespace tonalith::cli {
 
@@ -64,11 +65,11 @@ int StoredNumber(const QString& key, int absent, int lowest, int highest) {
 
 }  // namespace
 
-SpeechChoice StoredSpeechChoice(int voiceCount) {
+SpeechChoice StoredSpeechChoice(const QStringList& voices) {
     SpeechChoice choice;
     try {
-        const int position = TextToInt(GetSetting(QStringLiteral("Combo1"), 0));
-        choice.voiceIndex = position >= 0 && position < voiceCount ? position : -1;
+        const int position = StoredVoicePosition(voices);
+        choice.voiceIndex = position >= 0 && position < voices.size() ? position : -1;
     } catch (const Failure&) {
         choice.voiceIndex = -1;  // the window then selects nothing either
     }

@@ -18,15 +18,15 @@ QStringList VoiceNames();
 // contains the answer). nullopt with *error set when it names none, or several.
 std::optional<int> FindVoice(const QString& answer, const QStringList& names, QString* error);
 
-// The speech choices stored by the window ("Combo1", "Volume Level", "Speech Rate"; absent:
-// 0, 100 and -3). A stored voice position outside the list selects nothing there, so the
-// engine's default voice (-1) speaks; an unreadable or out-of-range volume or rate gives the
-// window's default.
+// The speech choices stored by the window (the voice by name or position as the window selects
+// it, "Volume Level", "Speech Rate"; absent: 0, 100 and -3) for the voices named. A stored voice
+// position outside the list selects nothing there, so the engine's default voice (-1) speaks; an
+// unreadable or out-of-range volume or rate gives the window's default.
 struct SpeechChoice {
     int voiceIndex = -1;
     int volume = 100;
     int rate = -3;
 };
-SpeechChoice StoredSpeechChoice(int voiceCount);
+SpeechChoice StoredSpeechChoice(const QStringList& voices);
 
 }  // namespace tonalith::cli

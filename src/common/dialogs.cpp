@@ -17,7 +17,7 @@ public:
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, bool) override { return {}; }
+    QStringList openFiles(const QString&, const QStringList&, int, bool) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     bool openUrl(const QString&) override { return false; }
 };
@@ -35,6 +35,20 @@ void tell(const QString& text) { dialogs().message(text, ApplicationTitle(), Mes
 
 bool askYesNo(const QString& text) {
     return dialogs().message(text, ApplicationTitle(), MessageButtons::YesNo, MessageIcon::None) == MessageAnswer::Yes;
+}
+
+QString CannotOpenMessage(const QString& folderOrAddress) {
+    const bool folder = folderOrAddress.startsWith(QLatin1Char('/'));
+    return (folder ? QStringLiteral("No program was found to open this folder. You can open it yourself:")
+                   : QStringLiteral("No program was found to open this web address. You can open it in your web "
+                                    "browser:")) +
+           QStringLiteral("\r\n\r\n") + folderOrAddress;
+}
+
+void OpenOrTell(const QString& folderOrAddress) {
+    // A desktop without a file manager or web browser would otherwise do nothing at all.
+    if (!dialogs().openUrl(folderOrAddress))
+        tell(CannotOpenMessage(folderOrAddress));
 }
 
 }  // namespace tonalith

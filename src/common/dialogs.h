@@ -22,8 +22,9 @@ public:
     // A one-line question; nullopt when the user cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) = 0;
     // Open-files dialog: full paths of the chosen files in the dialog's order, empty when cancelled.
-    // filters are "Name (*.a *.b)" entries; the first one is preselected.
-    virtual QStringList openFiles(const QString& title, const QStringList& filters, bool multiple) = 0;
+    // filters are "Name (*.a *.b)" entries; the one at selectedFilter is preselected.
+    virtual QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter,
+                                  bool multiple) = 0;
     // Folder browser: the chosen folder (no trailing "/" except for "/"), empty when cancelled.
     virtual QString chooseFolder(const QString& prompt, const QString& startFolder) = 0;
     // Opens a folder or a web address with the desktop's default handler; false on failure.
@@ -38,5 +39,11 @@ void installDialogs(Dialogs* implementation);
 // Shorthands for the common boxes, titled with the application title.
 void tell(const QString& text);
 bool askYesNo(const QString& text);
+
+// Opens a folder (a path starting with "/") or a web address with the desktop's default handler.
+// When nothing can open it, tells the user the path or address, so they can open it themselves.
+void OpenOrTell(const QString& folderOrAddress);
+// What OpenOrTell tells.
+QString CannotOpenMessage(const QString& folderOrAddress);
 
 }  // namespace tonalith

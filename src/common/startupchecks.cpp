@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "trap.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -24,10 +25,12 @@ QString SpecialFolderPath(int folderId) {
 }
 
 QString DesktopFolderPath() {
-    const QString desktop = SpecialFolderPath(0);
-    if (desktop.isEmpty())
+    QString folder = SpecialFolderPath(0);
+    if (!IsFolder(folder))
+        folder = QDir::homePath();
+    if (folder.isEmpty())
         throw Failure(QStringLiteral("The desktop folder cannot be found."), FailureNumber::PathNotFound);
-    return desktop.endsWith(QLatin1Char('/')) ? desktop : desktop + QLatin1Char('/');
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString TempFolderWarning(const QString& tempFolder) {

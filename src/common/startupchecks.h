@@ -8,7 +8,9 @@ namespace tonalith {
 
 // The location of a special folder (0: the user's desktop); empty when there is none.
 QString SpecialFolderPath(int folderId);
-// The desktop folder followed by "/". Throws Failure when the desktop has no location.
+// The desktop folder followed by "/". Where the desktop folder does not exist (a fresh account,
+// a desktop without one), the home folder followed by "/", so the first run has a folder to
+// save into. Throws Failure when neither has a location.
 QString DesktopFolderPath();
 // Writes, reads back and deletes a test file in TEMP; on any trouble shows the TEMP warning.
 // Returns whether the test passed.

@@ -34,13 +34,20 @@ QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
            QString::number(stepCount);
 }
 
-QString DoneMessage(const QStringList& withoutMp3) {
+QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken) {
     QString text = QStringLiteral("Done.");
-    if (!withoutMp3.isEmpty()) {
-        text += QStringLiteral("\r\n\r\nNo MP3 file was made for:");
-        for (const QString& path : withoutMp3)
+    auto list = [&](const QString& heading, const QStringList& paths) {
+        if (paths.isEmpty())
+            return;
+        text += QStringLiteral("\r\n\r\n") + heading;
+        for (const QString& path : paths)
             text += QStringLiteral("\r\n") + path;
-    }
+    };
+    list(QStringLiteral("No MP3 file was made for:"), withoutMp3);
+    // A voice passes over the letters of a script it does not know in silence: without this
+    // the MP3 would pass for a whole one.
+    list(QStringLiteral("Only part of the text was spoken (") + CannotSpeakLanguage + QStringLiteral(") for:"),
+         partlySpoken);
     return text;
 }
 
@@ -83,7 +90,7 @@ public:
         m_trap.at(232, [&] { m_host.setBusy(false); });
         m_trap.at(234, [&] { m_host.setProgressValue(0); });
         m_trap.at(236, [&] { m_host.setProgressText(QStringLiteral("Progress Bar")); });
-        m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3)); });
+        m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3, m_partlySpoken)); });
         m_trap.at(244, [&] { m_folder.reset(); });
     }
 
@@ -129,12 +136,16 @@ private:
             m_withoutMp3 << workbookPath;  // the extraction has told why
             return;
         }
-        if (!convert(workbookPath))
+        bool partlySpoken = false;
+        if (!convert(workbookPath, &partlySpoken))
             m_withoutMp3 << workbookPath;
+        else if (partlySpoken)
+            m_partlySpoken << workbookPath;
     }
 
     // Statements 144 to 228 for a workbook that gave text; true when its MP3 was made.
-    bool convert(const QString& workbookPath) {
+    // *partlySpoken tells whether the voice passed over some of the text in silence.
+    bool convert(const QString& workbookPath, bool* partlySpoken) {
         QString outputPath;
         int chunkCount = 0;
         m_trap.at(146, [&] { outputPath = OutputPathFor(workbookPath, m_host.outputChoice()); });
@@ -159,7 +170,12 @@ private:
             m_trap.at(166, [&] { tick(); });
             m_trap.at(168, [&] { caption(); });
             m_trap.at(170, [&] { DeleteFileQuiet(wav); });
-            m_trap.at(172, [&] { m_stages.speak(text, wav, m_host.speechSettings()); });
+            m_trap.at(172, [&] {
+                const SpeechSettings speech = m_host.speechSettings();
+                if (!*partlySpoken)
+                    *partlySpoken = !VoiceSpeaksAllOf(text, speech);
+                m_stages.speak(text, wav, speech);
+            });
             if (!QFileInfo(wav).isFile()) {
                 // A hole in the speech: no MP3 rather than one with part of the text missing.
                 complete = false;
@@ -226,6 +242,7 @@ private:
     Trap& m_trap;
     std::unique_ptr<RunFolder> m_folder;
     QStringList m_withoutMp3;
+    QStringList m_partlySpoken;
     int m_stepCount = 0;
     int m_fileIndex = 0;
 };

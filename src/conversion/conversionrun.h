@@ -20,9 +20,14 @@ QString OutputPathFor(const QString& workbookPath, const OutputChoice& output);
 // on anything..7".
 QString ProgressCaption(int fileIndex, int itemCount, int stepCount);
 
+// Why an MP3 holds only part of its workbook's text.
+inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot speak this text's language");
+
 // What the run shows at its end: "Done.", and when some workbooks got no MP3, a blank line,
-// "No MP3 file was made for:" and each of their paths on a line of its own.
-QString DoneMessage(const QStringList& withoutMp3);
+// "No MP3 file was made for:" and each of their paths on a line of its own; when some MP3s leave
+// out text the voice could not speak, a blank line, a line that says so with the reason, and
+// each of their paths on a line of its own.
+QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {});
 
 // The Start button's run, statement by statement. Returns at once while a run is in progress.
 void RunConversion(RunHost& host, const RunStages& stages);

@@ -46,6 +46,14 @@ QStringList FolderScanPaths(const QString& folder, const QString& pattern) {
     return paths;
 }
 
+QString FolderScanPattern(const QString& answer) {
+    if (answer.startsWith(QLatin1Char('.')))
+        return QLatin1Char('*') + answer;
+    if (answer.contains(QLatin1Char('.')))
+        return answer;
+    return QStringLiteral("*.") + answer;
+}
+
 bool OpenFilesAnswerTooLong(const QStringList& files) {
     if (files.isEmpty())
         return false;

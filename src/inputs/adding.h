@@ -14,6 +14,22 @@ namespace tonalith {
 // Touches no widget: run it off the window's thread.
 QStringList FolderScanPaths(const QString& folder, const QString& pattern);
 
+// The open-files dialog's filters: Excel's own first, as the button is named for Excel, then every
+// kind the spreadsheet engine reads, then every file.
+inline const QStringList OpenFilesFilters = {
+    QStringLiteral("Excel Files (*.xl*)"),
+    QStringLiteral("All Workbooks (*.xl* *.ods *.ots *.fods *.csv *.tsv *.txt *.xml)"),
+    QStringLiteral("All Files (*)"),
+};
+// "All Workbooks" is preselected, so a new user sees the .ods and .csv files the program reads.
+inline constexpr int OpenFilesPreselected = 1;
+
+// The folder scan's file-name pattern for the answer to its prompt. An answer that is already a
+// pattern of whole names (it holds a dot: "*.csv", "Report*.xlsx") is used as it is; any other
+// answer is an extension ("csv" gives "*.csv", "xl*" gives "*.xl*", "*" gives "*.*"). A leading
+// dot is the extension's own (".csv" gives "*.csv").
+QString FolderScanPattern(const QString& answer);
+
 // The size of the file-name buffer of the open-files dialog, in characters.
 inline constexpr int OpenFilesBufferSize = 30000;
 

@@ -216,4 +216,8 @@ std::string FliteBackend::reading(const QString& voiceKey, const std::string& li
     return words;
 }
 
+bool FliteBackend::speaksScript(const QString&, QChar::Script script) const {
+    return script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited;
+}
+
 }  // namespace tonalith

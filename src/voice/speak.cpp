@@ -8,11 +8,31 @@
 #include "common/trap.h"
 #include "common/wait.h"
 
+#include <QFile>
+
 #include <optional>
 
 namespace tonalith {
 
 std::shared_ptr<SpeechVoice> CurrentVoice;
+
+bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings) {
+    try {
+        QFile file(textPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        const std::shared_ptr<SpeechVoice> voice = CreateSpeechVoice();
+        if (settings.voiceIndex != -1) {
+            const QList<VoiceToken> voices = voice->GetVoices();
+            if (settings.voiceIndex < 0 || settings.voiceIndex >= voices.size())
+                return true;
+            voice->setVoice(voices.at(settings.voiceIndex));
+        }
+        return voice->speaksAll(QString::fromUtf8(file.readAll()));
+    } catch (...) {
+        return true;
+    }
+}
 
 void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings) {
     Trap trap(Literal::SaveToWAV);

@@ -33,6 +33,11 @@ extern std::shared_ptr<SpeechVoice> CurrentVoice;
 // cannot be created is told to the user, any other speaking failure is silent.
 void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings);
 
+// Whether the chosen voice speaks every letter and digit of the text file's content (UTF-8); false
+// when some are of a script it does not know, which it passes over in silence. True when that
+// cannot be told (no speech engine, no such voice, an unreadable file): speaking tells of those.
+bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings);
+
 inline const QString AnotherVoiceHint = QStringLiteral("Please try selecting another voice from the dropdown.");
 
 }  // namespace tonalith

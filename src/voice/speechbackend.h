@@ -4,6 +4,7 @@
 
 #include "samplesink.h"
 
+#include <QChar>
 #include <QList>
 #include <QString>
 
@@ -54,6 +55,13 @@ public:
     virtual std::string reading(const QString& voiceKey, const std::string& line) {
         (void)voiceKey;
         return line;
+    }
+    // Whether the voice speaks the letters and digits of this script; those of a script it does
+    // not know pass in silence. Called from any thread, also while a synthesis runs.
+    virtual bool speaksScript(const QString& voiceKey, QChar::Script script) const {
+        Q_UNUSED(voiceKey);
+        Q_UNUSED(script);
+        return true;
     }
 };
 

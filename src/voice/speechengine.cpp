@@ -84,24 +84,62 @@ void SpeechEngine::speak(const std::optional<VoiceToken>& voice, LineSource& lin
             throw Failure(QStringLiteral("No voice is installed"));
         chosen = all.first();
     }
-    const auto [backend, voiceKey] = backendOf(chosen);
+    QString voiceKey;
+    SpeechBackend* backend = backendOf(chosen, &voiceKey);
+    if (!backend)
+        throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
     VolumeSink scaled(sink, controls);
     backend->speak(voiceKey, lines, controls, scaled);
 }
 
 std::string SpeechEngine::reading(const VoiceToken& voice, const std::string& line) {
     std::lock_guard synthesis(m_synthesis);
-    const auto [backend, voiceKey] = backendOf(voice);
+    QString voiceKey;
+    SpeechBackend* backend = backendOf(voice, &voiceKey);
+    if (!backend)
+        throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
     return backend->reading(voiceKey, line);
 }
 
-std::pair<SpeechBackend*, QString> SpeechEngine::backendOf(const VoiceToken& voice) {
+SpeechBackend* SpeechEngine::backendOf(const VoiceToken& voice, QString* voiceKey) const {
     const qsizetype colon = voice.id.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return nullptr;
     const QString backendKey = voice.id.left(colon);
-    for (const auto& backend : m_backends)
-        if (colon > 0 && backend->key() == backendKey)
-            return {backend.get(), voice.id.mid(colon + 1)};
-    throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
+    for (const auto& backend : m_backends) {
+        if (backend->key() == backendKey) {
+            *voiceKey = voice.id.mid(colon + 1);
+            return backend.get();
+        }
+    }
+    return nullptr;
+}
+
+bool SpeechEngine::speaksAll(const std::optional<VoiceToken>& voice, const QString& text) {
+    std::optional<VoiceToken> chosen = voice;
+    if (!chosen) {
+        const QList<VoiceToken> all = voices();
+        if (all.isEmpty())
+            return true;
+        chosen = all.first();
+    }
+    QString voiceKey;
+    const SpeechBackend* backend = backendOf(*chosen, &voiceKey);
+    if (!backend)
+        return true;
+    // Each script is asked about once; a text holds only a few.
+    QList<QChar::Script> known;
+    for (const char32_t c : text.toUcs4()) {
+        if (!QChar::isLetterOrNumber(c))
+            continue;
+        const QChar::Script script = QChar::script(c);
+        if (known.contains(script))
+            continue;
+        if (!backend->speaksScript(voiceKey, script))
+            return false;
+        known << script;
+    }
+    return true;
 }
 
 std::shared_ptr<SpeechEngine> TheSpeechEngine() {

@@ -36,11 +36,15 @@ public:
     // their state in globals. Throws Failure "Class not registered" as speak() does.
     std::string reading(const VoiceToken& voice, const std::string& line);
 
+    // Whether the voice (or the default voice) speaks every letter and digit of the text. True
+    // when that cannot be told: no voice at all, or a voice whose backend is missing (speaking
+    // it fails and says so).
+    bool speaksAll(const std::optional<VoiceToken>& voice, const QString& text);
+
 private:
     QList<VoiceToken> listLocked();
-    // The backend that speaks a voice, and the voice's key within it; throws Failure "Class not
-    // registered" when there is none.
-    std::pair<SpeechBackend*, QString> backendOf(const VoiceToken& voice);
+    // The backend of a voice token and the voice's key within it; null when there is none.
+    SpeechBackend* backendOf(const VoiceToken& voice, QString* voiceKey) const;
 
     std::vector<std::unique_ptr<SpeechBackend>> m_backends;
     std::mutex m_synthesis;  // held for a whole synthesis and while listing

@@ -80,6 +80,8 @@ int SpeechVoice::rate() const { return m_controls.rate; }
 
 void SpeechVoice::setAudioOutputStream(WavFileStream* stream) { m_stream = stream; }
 
+bool SpeechVoice::speaksAll(const QString& text) const { return m_engine->speaksAll(m_voice, text); }
+
 void SpeechVoice::Speak(const QString& text, int flags) {
     std::unique_ptr<LineSource> lines;
     if (flags & SpeakFlags::IsFilename)

@@ -44,6 +44,8 @@ public:
 
     // Speaks and returns when the speech has ended. Throws Failure with a description.
     void Speak(const QString& text, int flags);
+    // Whether the voice in use speaks every letter and digit of the text (see SpeechEngine).
+    bool speaksAll(const QString& text) const;
 
 private:
     std::shared_ptr<SpeechEngine> m_engine;

@@ -234,6 +234,11 @@ TEST_F(InputListView, AddFilesAppendsTheDialogsAnswer) {
     EXPECT_EQ(items(), (QStringList{"/data/first.xlsx", "/data/one.xlsx", "/data/a.xls", "/data/b.xls", "/data/a.xls",
                                     "/a.xls", "/b.xls"}));
     EXPECT_EQ(dialogs.records().first().title, title);
+    // Excel's entry keeps its place; the one that shows every kind the program reads is preselected.
+    EXPECT_EQ(dialogs.records().first().filters,
+              (QStringList{"Excel Files (*.xl*)", "All Workbooks (*.xl* *.ods *.ots *.fods *.csv *.tsv *.txt *.xml)",
+                           "All Files (*)"}));
+    EXPECT_EQ(dialogs.records().first().selectedFilter, 1);
 
     QStringList tooMany;
     for (int i = 0; i < 600; ++i)
@@ -272,6 +277,37 @@ TEST_F(InputListView, AddAllFilesInFolder) {
     EXPECT_EQ(form.mousePointer(), MousePointer::Default);
 }
 
+// The answer to the prompt is an extension, or a pattern of whole names that is used as typed.
+TEST_F(InputListView, AddAllFilesInFolderTakesAnExtensionOrAPattern) {
+    const QString root = testkit::MakeTempFolder();
+    testkit::MakeTree(root, {"Book1.xlsx", "Report1.xlsx", "Report2.xls", "data.csv", "notes.txt", "Sub/more.CSV"});
+    struct Case {
+        const char* answer;
+        QStringList added;  // below the root, in any order
+    } const cases[] = {
+        {"csv", {"data.csv", "Sub/more.CSV"}},
+        {"*.csv", {"data.csv", "Sub/more.CSV"}},
+        {".csv", {"data.csv", "Sub/more.CSV"}},
+        {"Report*.xlsx", {"Report1.xlsx"}},
+        {"report?.xl*", {"Report1.xlsx", "Report2.xls"}},
+        {"xl*", {"Book1.xlsx", "Report1.xlsx", "Report2.xls"}},
+        {"*", {"Book1.xlsx", "Report1.xlsx", "Report2.xls", "data.csv", "notes.txt", "Sub/more.CSV"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        list()->clear();
+        dialogs.expectInput(QString(c.answer)).expectChooseFolder(root);
+        form.PushButton4->click();
+        QStringList added = items();
+        added.replaceInStrings(root + "/", "");
+        added.sort();
+        QStringList expected = c.added;
+        expected.sort();
+        EXPECT_EQ(added, expected);
+        EXPECT_EQ(GetSetting("Extension"), c.answer);  // stored as typed
+    }
+}
+
 TEST_F(InputListView, DropAddsFilesAsDroppedAndEveryFileBelowAFolder) {
     const QString root = testkit::MakeTempFolder();
     testkit::MakeTree(root, {"Inbox/report.pdf", "Inbox/~$lock.xlsx", "Inbox/.secret.xlsx", "Inbox/Old/sheet.ods",
@@ -303,10 +339,13 @@ TEST_F(InputListView, SampleButtonAddsTheRecordedSamples) {
     const QString program = testkit::MakeTempFolder("program");
     testkit::MakeTree(program, {"Samples/Budget.xlsx", "Samples/Prices.xls"});
     SetProgramFolderForTesting(program);
+    const QString copies = UserSamplesFolder();
     RecordSampleFiles();
-    fill({program + "/Samples/Prices.xls"});
+    fill({copies + "/Prices.xls"});
     dialogs.expectMessage(std::nullopt, MessageAnswer::No);
     form.PushButton5->click();
     SetProgramFolderForTesting(QString());
-    EXPECT_EQ(items(), (QStringList{program + "/Samples/Prices.xls", program + "/Samples/Budget.xlsx"}));
+    EXPECT_EQ(items(), (QStringList{copies + "/Prices.xls", copies + "/Budget.xlsx"}));
+    EXPECT_TRUE(QFile::exists(copies + "/Budget.xlsx"));
+    QDir(copies).removeRecursively();
 }

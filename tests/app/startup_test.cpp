@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "common/startupchecks.h"
 #include "common/trap.h"
+#include "inputs/samplefiles.h"
 #include "support/scripteddialogs.h"
 #include "support/standinspeech.h"
 #include "support/testenv.h"
@@ -32,9 +33,7 @@ struct StartupFixture : ::testing::Test {
     testkit::StandInSpeech speech;
 };
 
-QString desktopWithSlash() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/');
-}
+QString desktopFolder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
 
 }  // namespace
 
@@ -51,7 +50,7 @@ TEST_F(StartupFixture, FirstStartWithAnEmptyStore) {
     EXPECT_EQ(form.lblVolume->text(), QStringLiteral("Volume Level = 100"));
     EXPECT_EQ(form.Slider2->value(), -3);
     EXPECT_EQ(form.lblSpeed->text(), QStringLiteral("Speech Rate = -3"));
-    EXPECT_EQ(form.Text1->text(), desktopWithSlash());
+    EXPECT_EQ(form.Text1->text(), QDir::homePath() + QLatin1Char('/'));  // a fresh account has no desktop folder
     ASSERT_EQ(form.ListView1->columnCount(), 1);
     EXPECT_EQ(form.ListView1->headerItem()->text(0), QStringLiteral(" Excel File(s)"));
     EXPECT_EQ(form.ListView1->columnWidth(0), 467);  // 7000 twips
@@ -61,6 +60,25 @@ TEST_F(StartupFixture, FirstStartWithAnEmptyStore) {
     EXPECT_EQ(GetSetting(QStringLiteral("Volume Level")), QStringLiteral("100"));
     EXPECT_EQ(GetSetting(QStringLiteral("Speech Rate")), QStringLiteral("-3"));
     EXPECT_TRUE(dialogs.records().isEmpty());
+}
+
+// The first run saves where a conversion can write: the desktop folder, or the home folder on a
+// desktop without one.
+TEST_F(StartupFixture, OutputFolderStartsAtTheDesktopOrElseTheHomeFolder) {
+    ASSERT_FALSE(desktopFolder().isEmpty());
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop folder" : "no desktop folder");
+        testkit::ClearSettings();
+        QDir(desktopFolder()).removeRecursively();
+        if (desktop)
+            QDir().mkpath(desktopFolder());
+        testkit::ScriptedDialogs dialogs;
+        Form1 form;
+        ASSERT_TRUE(form.Form_Load());
+        EXPECT_EQ(form.Text1->text(), (desktop ? desktopFolder() : QDir::homePath()) + QLatin1Char('/'));
+        EXPECT_TRUE(IsFolder(form.Text1->text()));
+    }
+    QDir(desktopFolder()).removeRecursively();
 }
 
 TEST_F(StartupFixture, StoredChoicesAreRestored) {
@@ -149,6 +167,6 @@ TEST_F(StartupFixture, SampleRecordIsMadeWhenMissing) {
     Form1 form;
     ASSERT_TRUE(form.Form_Load());
     const QString record = UnscrambleText(GetSetting(QStringLiteral("Snapshot")), SnapshotKey);
-    EXPECT_TRUE(record.startsWith(ProgramFolder() + QStringLiteral("/Samples/"))) << record.toStdString();
+    EXPECT_TRUE(record.startsWith(UserSamplesFolder() + QStringLiteral("/"))) << record.toStdString();
     EXPECT_GE(record.split(QLatin1Char('|')).size(), 4);
 }

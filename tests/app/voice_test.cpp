@@ -23,14 +23,19 @@ using namespace tonalith;
 namespace {
 
 const QString Refusal = QStringLiteral("You can not adjust because file is being saved now.");
+// The texts that tell a Linux user where voices come from, character for character.
+const QString NoVoices = QStringLiteral(
+    "No voices found. Install eSpeak NG or Flite voices with your system's package manager (for example the "
+    "packages espeak-ng-data or flite), then start this software again.");
 const QString Refreshed = QStringLiteral(
-    "Done.\r\rList has been refreshed with the latest voices found within the 'Text to Speech' feature in the "
-    "Windows Control Panel.");
+    "Done.\r\rList has been refreshed with the latest voices found in the installed speech engines (eSpeak NG and "
+    "Flite).");
 const QString AddVoicesQuestion = QStringLiteral(
-    "This software uses Microsoft Text to Speech (TTS) as its backbone. If you would like to add voices, you need "
-    "to:\r\n\r\n1. Download them from the web.\r\n2. Install them to the 'Text to Speech' feature in the Windows "
-    "Control Panel.\r\n2. Click the 'Refresh List' button in this software.\r\n\r\nWould you like to see the voices "
-    "available for download on the web?");
+    "This software uses eSpeak NG and Flite as its text-to-speech engines. If you would like to add voices, you need "
+    "to:\r\n\r\n1. Install them with your system's package manager (voices for eSpeak NG or Flite).\r\n2. Click the "
+    "'Refresh List' button in this software.\r\n\r\nWould you like to see the voices available for download on the "
+    "web?");
+const QString AddVoicesSearch = QStringLiteral("https://duckduckgo.com/?q=espeak-ng%20flite%20voices");
 
 QStringList Items(const QComboBox* combo) {
     QStringList items;
@@ -91,7 +96,7 @@ TEST(VoiceList, EngineThatCannotBeCreatedGivesTheNoVoicesMessageUnlessQuiet) {
         speech.failCreation(QStringLiteral("ActiveX component can't create object"));
         testkit::ScriptedDialogs dialogs;
         if (!quiet)
-            dialogs.expectMessage(NoVoicesMessage);
+            dialogs.expectMessage(NoVoices);
         Form1 form;
         EXPECT_FALSE(FillVoiceList(form.Combo1, quiet));
     }
@@ -105,37 +110,78 @@ TEST(VoiceList, EngineWithoutVoicesGivesAnEmptyListAndNoMessage) {
     EXPECT_EQ(form.Combo1->count(), 0);
 }
 
-TEST(VoiceList, RefreshShowsANewVoiceAtItsPositionAndAppliesTheStoredChoiceAgain) {
+TEST(VoiceList, RefreshShowsANewVoiceAtItsPositionAndKeepsTheChosenVoice) {
     testkit::ClearSettings();
     testkit::StandInSpeech speech;
     testkit::ScriptedDialogs dialogs;
     Form1 form;
     ASSERT_TRUE(FillVoiceList(form.Combo1, false));
     form.Combo1->setCurrentIndex(1);  // Beta
+    EXPECT_EQ(GetSetting(QStringLiteral("Combo1 Name")), QStringLiteral("Beta"));
 
     speech.backend().setVoiceNames({"Aardvark", "Alpha", "Beta", "Gamma"});
     dialogs.expectMessage(Refreshed);
     form.PushButton8_Click();
     EXPECT_EQ(Items(form.Combo1), (QStringList{"Aardvark", "Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(form.Combo1->currentIndex(), 1);  // the stored position: now Alpha
+    EXPECT_EQ(form.Combo1->currentText(), QStringLiteral("Beta"));  // by name, not the old position
+    EXPECT_EQ(GetSetting(QStringLiteral("Combo1")), QStringLiteral("2"));
     EXPECT_EQ(dialogs.records().last().title, ApplicationTitle());
+}
+
+// After a voice package update the chosen voice stays chosen; only a voice that is gone falls
+// back to the stored position.
+TEST(VoiceList, StoredNameIsSelectedWherePresentAndThePositionOtherwise) {
+    struct Case {
+        const char* name;
+        const char* position;
+        QStringList voices;
+        int selected;
+    } const cases[] = {
+        {"Beta", "1", {"Aardvark", "Alpha", "Beta", "Gamma"}, 2},  // a voice added before it
+        {"Beta", "1", {"Beta", "Gamma"}, 0},                       // a voice removed before it
+        {"Delta", "1", {"Alpha", "Beta", "Gamma"}, 1},             // gone: the position
+        {"Delta", "5", {"Alpha", "Beta", "Gamma"}, -1},            // gone, and the position too
+        {"", "2", {"Alpha", "Beta", "Gamma"}, 2},                  // nothing was chosen by name
+        {"Beta", "3", {"Beta", "Alpha", "Beta", "Beta"}, 3},       // same names: the chosen one
+        {"Beta", "1", {"Beta", "Alpha", "Beta"}, 0},               // same names, moved: the first
+        {"Beta", "x", {"Alpha", "Beta"}, 1},                       // unreadable position
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + c.position);
+        testkit::ClearSettings();
+        SaveSetting(QStringLiteral("Combo1"), QString::fromLatin1(c.position));
+        SaveSetting(QStringLiteral("Combo1 Name"), QString::fromLatin1(c.name));
+        testkit::StandInSpeech speech(c.voices);
+        testkit::ScriptedDialogs dialogs;
+        Form1 form;
+        EXPECT_TRUE(FillVoiceList(form.Combo1, false));
+        EXPECT_EQ(form.Combo1->currentIndex(), c.selected);
+    }
 }
 
 TEST(VoiceList, RefreshThatFailsShowsOnlyTheNoVoicesMessage) {
     testkit::StandInSpeech speech;
     speech.failCreation(QStringLiteral("ActiveX component can't create object"));
     testkit::ScriptedDialogs dialogs;
-    dialogs.expectMessage(NoVoicesMessage);
+    dialogs.expectMessage(NoVoices);
     Form1 form;
     form.PushButton8_Click();
 }
 
 TEST(AddVoices, OpensTheWebSearchOnlyWhenTheUserSaysYes) {
-    for (MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+    struct Case {
+        MessageAnswer answer;
+        bool browser;  // whether the desktop can open the address
+    } cases[] = {{MessageAnswer::No, true}, {MessageAnswer::Yes, true}, {MessageAnswer::Yes, false}};
+    for (const Case& c : cases) {
         testkit::ScriptedDialogs dialogs;
-        dialogs.expectMessage(AddVoicesQuestion, answer);
-        if (answer == MessageAnswer::Yes)
-            dialogs.expectOpenUrl(QStringLiteral("https://duckduckgo.com/?q=microsoft%20text%20to%20speech%20voices"));
+        dialogs.expectMessage(AddVoicesQuestion, c.answer);
+        if (c.answer == MessageAnswer::Yes)
+            dialogs.expectOpenUrl(AddVoicesSearch, c.browser);
+        if (c.answer == MessageAnswer::Yes && !c.browser)
+            dialogs.expectMessage(
+                "No program was found to open this web address. You can open it in your web browser:\r\n\r\n" +
+                AddVoicesSearch);
         Form1 form;
         form.PushButton6_Click();
         EXPECT_EQ(dialogs.records().first().buttons, MessageButtons::YesNo);

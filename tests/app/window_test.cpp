@@ -149,12 +149,10 @@ TEST(MainWindow, PointerRule) {
 TEST(MainWindow, MultitaskingAdvice) {
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(
-        QStringLiteral("Most Windows software and most software on www.quilvara.example allow you to "
-                       "multitask (do other things) while it is running.\r\n\r\nThis software is an "
-                       "exception. This software uses a lot of resources. Please allow the software "
-                       "to run without multitasking so that it does not crash.\r\n\r\nPlease walk "
-                       "away from the computer and do something else if you are tempted to "
-                       "multitask."));
+        QStringLiteral("Most software, and all software on www.quilvara.example, allows you to multitask (do "
+                       "other things) while it is running.\r\n\r\nThis software does too: its window stays "
+                       "usable during a conversion. A conversion keeps the processor busy, so other programs may "
+                       "run slower until it ends."));
     Form1 form;
     form.PushButton9->click();
     EXPECT_EQ(dialogs.records().value(0).icon, MessageIcon::None);

@@ -52,13 +52,57 @@ TEST(ConvertTool, GoodAndFailingWorkbooks) {
     const QStringList failures = Lines(result.err).filter(QStringLiteral("FAILED"));
     ASSERT_EQ(failures.size(), 2) << result.err.toStdString();
     EXPECT_TRUE(failures.filter(data + "/Broken.xlsx: ").size() == 1 &&
-                failures.filter(data + "/Broken.xlsx: ").first().contains(QStringLiteral("cannot be read")))
+                failures.filter(data + "/Broken.xlsx: ").first().contains(QStringLiteral("not the workbook")))
         << result.err.toStdString();
     EXPECT_TRUE(failures.filter(data + "/Missing.csv: ").size() == 1 &&
                 failures.filter(data + "/Missing.csv: ").first().contains(QStringLiteral("does not exist")))
         << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("2 of 4 workbooks converted, 2 failed")));
     ExpectNothingLeft(world, data);
+}
+
+// A FAILED line says why in the user's words; where in the program it was raised only on request.
+TEST(ConvertTool, FailedLinesSayWhyInPlainWords) {
+    const ToolWorld world = MakeToolWorld();
+    const QString locked = world.workingFolder + QStringLiteral("/Locked.xlsx");
+    WriteCompoundFile(locked, {{"EncryptionInfo", std::string(64, '\x04')}, {"EncryptedPackage", "xyz"}});
+    const QString line =
+        QStringLiteral("tonalith-cli: FAILED ") + locked + QStringLiteral(": it is password-protected");
+
+    const ToolResult plain = RunCli({"convert", "Locked.xlsx"}, world);
+    EXPECT_EQ(plain.code, 1);
+    EXPECT_TRUE(Lines(plain.err).contains(line)) << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains(QStringLiteral("at line"))) << plain.err.toStdString();
+
+    const ToolResult verbose = RunCli({"convert", "--verbose", "Locked.xlsx"}, world);
+    EXPECT_EQ(verbose.code, 1);
+    EXPECT_EQ(Lines(verbose.err).filter(line).size(), 1) << verbose.err.toStdString();
+    EXPECT_TRUE(verbose.err.contains(QStringLiteral("ReturnDocumentString at line 100"))) << verbose.err.toStdString();
+    EXPECT_FALSE(PathExists(world.workingFolder + QStringLiteral("/Locked.mp3")));
+}
+
+// Flite's English voices pass over Cyrillic in silence: the MP3 holds what could be spoken, and
+// the tool says what is missing and why. An eSpeak NG voice speaks it all.
+TEST(ConvertTool, TextTheVoiceCannotSpeakIsTold) {
+    const ToolWorld world = MakeToolWorld();
+    const QString book = world.workingFolder + QStringLiteral("/Russian.csv");
+    WriteBytesFile("\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE,2024\nTotal,1200\n", book);
+    const QString mp3 = world.workingFolder + QStringLiteral("/Russian.mp3");
+
+    const ToolResult flite = RunCli({"convert", "--voice", "Slt", "Russian.csv"}, world);
+    EXPECT_EQ(flite.code, 1) << flite.err.toStdString();
+    EXPECT_EQ(Lines(flite.out), QStringList{mp3});
+    EXPECT_GT(CountMpegFrames(ReadBytes(mp3)), 10);
+    EXPECT_TRUE(Lines(flite.err).contains(QStringLiteral("tonalith-cli: PARTLY SPOKEN ") + book +
+                                          QStringLiteral(": the voice cannot speak this text's language; ") + mp3 +
+                                          QStringLiteral(" holds only what it could speak")))
+        << flite.err.toStdString();
+    EXPECT_TRUE(flite.err.contains(QStringLiteral("0 of 1 workbook converted, 1 partly spoken, in ")))
+        << flite.err.toStdString();
+
+    const ToolResult espeak = RunCli({"convert", "--voice", "en-us - eSpeak NG", "Russian.csv"}, world);
+    EXPECT_EQ(espeak.code, 0) << espeak.err.toStdString();
+    EXPECT_FALSE(espeak.err.contains(QStringLiteral("PARTLY"))) << espeak.err.toStdString();
 }
 
 TEST(ConvertTool, FolderIntoOutputFolder) {

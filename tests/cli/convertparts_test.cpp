@@ -24,7 +24,7 @@ TEST(ConvertOptions, ValuesAndDefaults) {
     const QString folder = testkit::MakeTempFolder();
     QString error;
     const auto options = ParseConvertOptions({"--voice", "en-gb", "--rate=-4", "--volume", "80", "--jobs", "3",
-                                              "--output-dir", folder + "/./", "-q", "a.xlsx", "--", "--odd.csv"},
+                                              "--output-dir", folder + "/./", "-q", "-v", "a.xlsx", "--", "--odd.csv"},
                                              &error);
     ASSERT_TRUE(options) << error.toStdString();
     EXPECT_EQ(options->voice, QStringLiteral("en-gb"));
@@ -33,11 +33,13 @@ TEST(ConvertOptions, ValuesAndDefaults) {
     EXPECT_EQ(options->jobs, 3);
     EXPECT_EQ(options->outputDir, folder);
     EXPECT_TRUE(options->quiet);
+    EXPECT_TRUE(options->verbose);
     EXPECT_EQ(options->paths, QStringList({"a.xlsx", "--odd.csv"}));
 
     const auto plain = ParseConvertOptions({"b.csv"}, &error);
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->voice || plain->rate || plain->volume);  // the stored choices apply
+    EXPECT_FALSE(plain->verbose);
     EXPECT_TRUE(plain->outputDir.isEmpty());
     EXPECT_GE(plain->jobs, 1);
 }
@@ -68,7 +70,7 @@ TEST(ConvertOptions, MistakesSayWhat) {
 
 TEST(ConvertOptions, HelpShowsEveryOptionWithAnExample) {
     const QString help = ConvertHelp();
-    for (const char* option : {"--voice", "--rate", "--volume", "--output-dir", "--jobs", "--quiet"})
+    for (const char* option : {"--voice", "--rate", "--volume", "--output-dir", "--jobs", "--quiet", "--verbose"})
         EXPECT_TRUE(help.contains(QStringLiteral("tonalith-cli convert %1").arg(QLatin1String(option)))) << option;
 }
 
@@ -110,12 +112,14 @@ TEST(Voices, StoredChoicesAreTheWindows) {
         {{{"Combo1", "-1"}}, -1, 100, -3},
         {{{"Volume Level", "101"}, {"Speech Rate", "-11"}}, 0, 100, -3},
         {{{"Combo1", "99999999"}, {"Speech Rate", "x"}}, -1, 100, 0},  // unreadable; no number reads 0
+        {{{"Combo1", "0"}, {"Combo1 Name", "Gamma"}}, 2, 100, -3},     // by name, as the window selects
+        {{{"Combo1", "1"}, {"Combo1 Name", "Delta"}}, 1, 100, -3},     // a voice gone: the position
     };
     for (const Case& c : cases) {
         testkit::ClearSettings();
         for (const auto& [key, value] : c.stored)
             SaveSetting(QLatin1String(key), QLatin1String(value));
-        const SpeechChoice choice = StoredSpeechChoice(3);
+        const SpeechChoice choice = StoredSpeechChoice({"Alpha", "Beta", "Gamma"});
         EXPECT_EQ(choice.voiceIndex, c.voice);
         EXPECT_EQ(choice.volume, c.volume);
         EXPECT_EQ(choice.rate, c.rate);
@@ -128,6 +132,10 @@ TEST(ConsoleMessages, OneLineEach) {
         MessageLine(ErrorReportText(QStringLiteral("Book.xlsx cannot be read"), Literal::ReturnDocumentString, 100),
                     QString::fromLatin1(ErrorReportTitle)),
         QStringLiteral("Book.xlsx cannot be read (in Tonalith2021/08/31.Excel1.ReturnDocumentString at line 100)"));
+    EXPECT_EQ(
+        MessageLine(ErrorReportText(QStringLiteral("Book.xlsx cannot be read"), Literal::ReturnDocumentString, 100),
+                    QString::fromLatin1(ErrorReportTitle), false),
+        QStringLiteral("Book.xlsx cannot be read"));
     EXPECT_EQ(
         MessageLine(QStringLiteral("Class not registered\r\rPlease try another voice."), QStringLiteral("Tonalith")),
         QStringLiteral("Class not registered Please try another voice."));
@@ -154,6 +162,26 @@ TEST(ConsoleMessages, OneLineEach) {
     EXPECT_EQ(err.str(), "");
     dialogs.message(QStringLiteral("no workbook\rhere"), QStringLiteral("T"), MessageButtons::Ok, MessageIcon::None);
     EXPECT_EQ(err.str(), "tonalith-cli: no workbook here\n");
+}
+
+TEST(ConsoleMessages, AReasonAboutTheWorkbookLeavesOutWhatItsLineSays) {
+    const QString book = QStringLiteral("/data/Budget.xlsx");
+    const struct {
+        const char* said;
+        const char* reason;
+    } cases[] = {
+        {"/data/Budget.xlsx cannot be read: it is password-protected.", "it is password-protected"},
+        {"/data/Budget.xlsx cannot be read: the file is damaged (no end of central directory).",
+         "the file is damaged (no end of central directory)"},
+        {"/data/Budget.xlsx cannot be read: it is password-protected. (in Tonalith2021/08/31.Excel1."
+         "ReturnDocumentString at line 100)",
+         "it is password-protected. (in Tonalith2021/08/31.Excel1.ReturnDocumentString at line 100)"},
+        {"/data/Other.xlsx cannot be read: it is password-protected.",
+         "/data/Other.xlsx cannot be read: it is password-protected."},  // another file: said whole
+        {"Class not registered Please try another voice.", "Class not registered Please try another voice."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReasonAbout(QString::fromUtf8(c.said), book), QString::fromUtf8(c.reason)) << c.said;
 }
 
 TEST(ConsoleBlock, RedrawnInPlaceBelowTheLines) {

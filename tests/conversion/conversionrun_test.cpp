@@ -6,6 +6,7 @@
 #include "conversion/runfolder.h"
 #include "runkit.h"
 #include "support/scripteddialogs.h"
+#include "support/standinspeech.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -229,6 +230,28 @@ TEST(ConversionRun, WorkbooksWithoutAnMp3AreListed) {
     EXPECT_EQ(calls.speak, 2 + 1) << "nothing after the hole is spoken";
     EXPECT_EQ(calls.join, 0);
     EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+}
+
+// A voice passes over the letters of a script it does not know in silence: the MP3 is made of
+// what it could speak, and the end of the run says which workbooks lost text, and why.
+TEST(ConversionRun, TextTheVoiceCannotSpeakIsToldAfterDone) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString russian = data + QStringLiteral("/Russian.xls");
+    WriteBytesFile("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\t2024\n", russian);  // Cyrillic, digits
+    const QString english = Workbook(data, QStringLiteral("English.xls"));
+    const QString textless = data + QStringLiteral("/Missing.xls");
+    StandInSpeech speech;
+    speech.backend().refuseScript(QChar::Script_Cyrillic);
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nNo MP3 file was made for:\r\n") + textless +
+                          QStringLiteral("\r\n\r\nOnly part of the text was spoken (the voice cannot speak this "
+                                         "text's language) for:\r\n") +
+                          russian);
+    FakeHost host;
+    host.items = {russian, english, textless};
+    RunConversion(host, StandInStages());
+    EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Russian.mp3"))), 0);
+    EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/English.mp3"))), 0);
 }
 
 TEST(ConversionRun, MissingEncoderIsToldAndTheRunEndsWithTheList) {

@@ -119,8 +119,9 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
     return e ? e->inputAnswer : std::nullopt;
 }
 
-QStringList ScriptedDialogs::openFiles(const QString& title, const QStringList&, bool) {
-    const auto e = take({DialogKind::OpenFiles, title, title});
+QStringList ScriptedDialogs::openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool) {
+    const auto e =
+        take({DialogKind::OpenFiles, title, title, MessageButtons::Ok, MessageIcon::None, filters, selectedFilter});
     return e ? e->files : QStringList();
 }
 

@@ -21,6 +21,8 @@ struct DialogRecord {
     QString text;  // message text, prompt, or the folder/address opened
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
+    QStringList filters{};  // OpenFiles: the filters offered, and the one preselected
+    int selectedFilter = -1;
 };
 
 struct Expectation {
@@ -53,7 +55,7 @@ public:
 
     MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
-    QStringList openFiles(const QString& title, const QStringList& filters, bool multiple) override;
+    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;
     bool openUrl(const QString& folderOrAddress) override;
 

@@ -44,6 +44,16 @@ void StandInBackend::setVoiceNames(QStringList names) {
     m_names = std::move(names);
 }
 
+bool StandInBackend::speaksScript(const QString&, QChar::Script script) const {
+    QMutexLocker lock(&m_mutex);
+    return !m_refused.contains(script);
+}
+
+void StandInBackend::refuseScript(QChar::Script script) {
+    QMutexLocker lock(&m_mutex);
+    m_refused << script;
+}
+
 void StandInBackend::failWith(QString description) {
     QMutexLocker lock(&m_mutex);
     m_failure = std::move(description);

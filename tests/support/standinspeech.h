@@ -35,8 +35,11 @@ public:
     QString key() const override { return QStringLiteral("standin"); }
     QList<VoiceToken> listVoices() override;
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
+    bool speaksScript(const QString& voiceKey, QChar::Script script) const override;
 
     void setVoiceNames(QStringList names);
+    // From now on the voices do not speak this script (as Flite's do not speak Cyrillic).
+    void refuseScript(QChar::Script script);
     // When set, speaking throws Failure with this description after recording the call.
     void failWith(QString description);
     // Runs on the speaking thread before the speech ends.
@@ -47,6 +50,7 @@ private:
     mutable QMutex m_mutex;
     QStringList m_names;
     QString m_failure;
+    QList<QChar::Script> m_refused;
     std::function<void()> m_whileSpeaking;
     QList<Spoken> m_spoken;
 };

@@ -288,3 +288,34 @@ TEST(SpeechEngine, SpeaksAnyTextItIsGiven) {
         EXPECT_NO_THROW(SpokenSamples(Voice(id), lines));
     }
 }
+
+// Flite's voices are English: letters of another script pass in silence, so a text holding them
+// is not spoken whole. eSpeak NG speaks every script in some way (words where it knows the
+// language, letter names otherwise), so nothing of it falls silent.
+TEST(SpeechEngine, TellsWhetherTheVoiceSpeaksEveryLetterOfAText) {
+    struct Case {
+        const char* text;
+        bool flite;
+    } const cases[] = {
+        {"Budget 2024\tTotal: $1,200.50 (+3%)", true},
+        {"Z\xC3\xBCrich caf\xC3\xA9 \xC3\x85se na\xC3\xAFve \xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         true},                                                                       // accented Latin
+        {"\xE2\x82\xAC 5 \xE2\x80\x94 \xF0\x9F\x98\x80", true},                       // signs and an emoji: no letters
+        {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 2024", false},             // Cyrillic
+        {"Total \xE4\xB8\xAD\xE6\x96\x87", false},                                    // Chinese among English
+        {"\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1", false},  // Greek
+        {"\xD9\xA3", false},                                                          // an Arabic-Indic digit
+    };
+    const QString file = testkit::MakeTempFolder() + QStringLiteral("/output001.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteBytesFile(QByteArray(c.text) + "\n", file);
+        EXPECT_EQ(VoiceSpeaksAllOf(file, SpeechSettings{VoiceIndex(Flite), 100, 0}), c.flite);
+        EXPECT_EQ(VoiceSpeaksAllOf(file, SpeechSettings{-1, 100, 0}), c.flite) << "the default voice is Flite's";
+        EXPECT_TRUE(VoiceSpeaksAllOf(file, SpeechSettings{VoiceIndex(Espeak), 100, 0}));
+    }
+    // Where it cannot be told, nothing is claimed: speaking reports those on its own.
+    EXPECT_TRUE(VoiceSpeaksAllOf(file + QStringLiteral(".missing"), SpeechSettings{VoiceIndex(Flite), 100, 0}));
+    EXPECT_TRUE(VoiceSpeaksAllOf(file, SpeechSettings{100000, 100, 0}));
+}
