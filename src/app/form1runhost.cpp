@@ -40,4 +40,7 @@ void Form1RunHost::setProgressText(const QString& text) { m_form.ProgressBar1->s
 
 void Form1RunHost::setBusy(bool busy) { m_form.setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
 
+// The window tells the MP3s written under another name in its closing message.
+void Form1RunHost::mp3Made(const MadeMp3&) {}
+
 }  // namespace tonalith

@@ -25,8 +25,9 @@ namespace tonalith::cli {
 class SpeechOrder;
 
 struct BatchOutcome {
-    bool made = false;  // made, and nothing went wrong on the way
-    QString outputPath;
+    bool made = false;   // made, and nothing went wrong on the way
+    QString outputPath;  // the MP3 written (its usual path when none was)
+    std::vector<Chapter> chapters;
     QStringList problems;  // what went wrong, in order; the first is the reason it failed
 };
 
@@ -66,6 +67,7 @@ private:
     const Events m_events;
     const DefaultRunStages m_stages;
     QStringList m_outputs;
+    RunOutputs m_runOutputs;  // the MP3s the batch has put in place
     std::unique_ptr<SpeechOrder> m_speechOrder;
 
     std::vector<std::thread> m_threads;

@@ -41,6 +41,10 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& arguments, 
             options.quiet = true;
             continue;
         }
+        if (argument == QLatin1String("--verbose") || argument == QLatin1String("-v")) {
+            options.verbose = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         QString name = argument;
         std::optional<QString> value;
@@ -126,13 +130,20 @@ QString ConvertHelp() {
         "  --volume N           Loudness from 0 to 100; 100 is the voice's normal loudness.\n"
         "                         tonalith-cli convert --volume 80 Budget.xlsx\n"
         "  --output-dir DIR     Put every MP3 into DIR (which must exist) instead of next to its\n"
-        "                       workbook. An MP3 of the same name is replaced.\n"
+        "                       workbook.\n"
         "                         tonalith-cli convert --output-dir ~/Audio Reports/\n"
         "  --jobs N             Convert N workbooks at once (default: the number of processor cores).\n"
         "                         tonalith-cli convert --jobs 2 Reports/\n"
         "  --quiet, -q          No progress display; failures are still reported.\n"
         "                         tonalith-cli convert --quiet Reports/ && echo all done\n"
+        "  --verbose, -v        Also list the chapters (one a sheet) of each MP3 made, with their\n"
+        "                       start times, on standard error.\n"
+        "                         tonalith-cli convert --verbose Budget.xlsx\n"
         "  --help, -h           This text.\n"
+        "\n"
+        "An MP3 this program made earlier under the same name is replaced; any other file of that\n"
+        "name is kept and the MP3 gets the first free numbered name (\"Budget (2).mp3\"), as does a\n"
+        "second workbook of the same name (Budget.xlsx and Budget.csv).\n"
         "\n"
         "The path of each MP3 made is written to standard output, one a line. Progress and messages\n"
         "go to standard error: redrawn in place on a terminal, plain lines otherwise.\n"

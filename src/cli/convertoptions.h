@@ -16,6 +16,7 @@ struct ConvertOptions {
     QString outputDir;             // empty: next to each workbook; else an absolute path
     int jobs = 1;
     bool quiet = false;
+    bool verbose = false;  // the chapters of each MP3 made
     bool help = false;
 };
 

@@ -14,7 +14,8 @@ namespace tonalith {
 
 std::shared_ptr<SpeechVoice> CurrentVoice;
 
-void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings) {
+void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings,
+               const std::vector<int64_t>& markLines, std::vector<int64_t>* markSamples) {
     Trap trap(Literal::SaveToWAV);
     trap.at(100, [&] {
         CurrentVoice.reset();
@@ -39,7 +40,7 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     std::optional<QString> speakingFailure;
     auto speak = [&](int flags) {
         try {
-            RunAndWait([&] { voice->Speak(textOrPath, flags); });
+            RunAndWait([&] { voice->Speak(textOrPath, flags, markLines, markSamples); });
         } catch (...) {
             speakingFailure = CurrentFailureDescription();
         }
