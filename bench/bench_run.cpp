@@ -8,13 +8,20 @@
 // audio. The goal is measured against that; plain espeak-ng -w, which runs rows together
 // into shorter audio, is shown beside it.
 //
+// The tag and chapters of each MP3 (scanning the encoded frames, the tag, and writing the MP3
+// through its final file) are timed on their own on the bare tools' MP3s; goal: at most 1% of
+// the run.
+//
 //   bench_run [workbooks] [rows]
 #include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/paths.h"
+#include "conversion/chapters.h"
 #include "conversion/chunking.h"
 #include "conversion/conversionrun.h"
 #include "conversion/extraction.h"
+#include "conversion/join.h"
+#include "conversion/workbooktag.h"
 #include "voice/speechvoice.h"
 
 #include <QCoreApplication>
@@ -65,6 +72,7 @@ public:
     QString progressText() override { return text; }
     void setProgressText(const QString& t) override { text = t; }
     void setBusy(bool) override {}
+    void mp3Made(const MadeMp3&) override {}
 };
 
 int EspeakEnglish() {
@@ -116,6 +124,26 @@ bool Run(const QString& program, const QStringList& arguments) {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// What the run adds to an encoded MP3: its frames scanned, the tag with a chapter, and the
+// tag and frames written through a final file into place.
+double TagAndChapters(const QStringList& encoded, const QString& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    RunOutputs outputs;
+    for (const QString& mp3 : encoded) {
+        ChapterPlan plan({{0, QStringLiteral("Sheet1")}});
+        plan.spoken({0});
+        const std::vector<MpegStream> streams = {ScanMpegStream(mp3)};
+        int64_t lengthMs = 0;
+        const QByteArray tag = Id3Tag(
+            WorkbookTag(mp3, QStringLiteral("Voice"), streams.front(), lengthMs, plan.chapters(streams, &lengthMs)));
+        FinalFile final(folder + QLatin1Char('/') + FileNameOf(mp3), outputs);
+        final.write(tag.constData(), static_cast<size_t>(tag.size()));
+        JoinParts({mp3}, final);
+        final.commit();
+    }
+    return Seconds(start);
 }
 
 }  // namespace
@@ -178,6 +206,14 @@ int main(int argc, char** argv) {
                 .size();
         bareBytes += QFileInfo(texts[i] + QStringLiteral(".mp3")).size();
     }
+    QStringList encoded;
+    for (const QString& text : texts)
+        encoded << text + QStringLiteral(".mp3");
+    const QString tagged = root.path() + QStringLiteral("/tagged");
+    QDir().mkpath(tagged);
+    double bestTags = 1e9;
+    for (int round = 0; round < 3; ++round)
+        bestTags = std::min(bestTags, TagAndChapters(encoded, tagged));
     bestPlain = bare(false);
     for (const QString& workbook : workbooks)
         if (!PathExists(FolderOf(workbook) + StripExtension(FileNameOf(workbook)) + QStringLiteral(".mp3")))
@@ -191,5 +227,8 @@ int main(int argc, char** argv) {
     std::printf("bare tools, plain (espeak-ng -w, lame -h):             %6.2f s\n", bestPlain);
     std::printf("conversion run:                                        %6.2f s\n", bestRun);
     std::printf("ratio %.3f; goal at most 1.05: %s\n", ratio, ratio <= 1.05 ? "met" : "NOT met");
+    const double tagShare = bestTags / bestRun;
+    std::printf("tag and chapters: %.4f s, %.3f%% of the run; goal at most 1%%: %s\n", bestTags, 100 * tagShare,
+                tagShare <= 0.01 ? "met" : "NOT met");
     return 0;
 }

@@ -15,6 +15,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth
   googletest libgtest-dev libgmock-dev
+  python3-mutagen  # the tests read the MP3s' tags back with an independent reader
   desktop-file-utils
   clang libclang-rt-14-dev
 )

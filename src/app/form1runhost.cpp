@@ -46,4 +46,7 @@ void Form1RunHost::setProgressText(const QString& text) { form().ProgressBar1->s
 
 void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
 
+// The window tells the MP3s written under another name in its closing message.
+void Form1RunHost::mp3Made(const MadeMp3&) {}
+
 }  // namespace tonalith

@@ -24,6 +24,7 @@ public:
     QString progressText() override;
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
+    void mp3Made(const MadeMp3& made) override;
 
 private:
     Form1& form() const;

@@ -130,14 +130,16 @@ public:
         return m_chunkCount;
     }
 
-    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override {
+    std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
+                               const std::vector<int64_t>& markLines) const override {
+        std::vector<int64_t> marks;
         {
             const StopGate::RunFolderStage stage(m_batch.m_gate);
             m_batch.m_progress.queued(m_book, NowMs());
             m_batch.m_speechOrder->waitTurn(m_book);
             m_batch.m_gate.checkpoint();
             m_batch.m_progress.speaking(m_book, ++m_spoken, NowMs());
-            m_batch.m_stages.speak(textPath, wavPath, speech);
+            marks = m_batch.m_stages.speak(textPath, wavPath, speech, markLines);
             m_batch.m_progress.spoken(m_book, NowMs());
             // After the last chunk, or a chunk that gave no speech (the run speaks no more of
             // this workbook then), the next workbook's turn comes.
@@ -145,13 +147,14 @@ public:
                 m_batch.m_speechOrder->release(m_book);
         }
         m_batch.m_gate.checkpoint();
+        return marks;
     }
 
     // Runs on a thread of the run's own while the work thread waits for it; the stop gate
     // waits for the join, which ends with a whole MP3 or none.
-    void join(const QStringList& parts, const QString& outputPath) const override {
+    void join(const QStringList& parts, FinalFile& output) const override {
         m_batch.m_progress.joining(m_book, NowMs());
-        m_batch.m_stages.join(parts, outputPath);
+        m_batch.m_stages.join(parts, output);
     }
 
 private:
@@ -175,27 +178,29 @@ void Batch::convert(int book) {
         return;
     }
     const auto context = std::make_shared<WorkbookContext>(path);
+    MadeMp3 made;
     {
         const ScopedWorkContext scope(context);
         if (m_events.started)
             m_events.started(book);
         HeadlessHost host(path, m_settings, m_gate);
         const BookStages stages(*this, book);
-        RunConversion(host, stages);
+        RunConversion(host, stages, m_runOutputs);
+        made = host.made();
     }
     m_speechOrder->release(book);  // also when the run never came to speak
     m_gate.checkpoint();
 
     BatchOutcome outcome;
-    outcome.outputPath = m_outputs[book];
+    outcome.outputPath = made.path.isEmpty() ? m_outputs[book] : made.path;
+    outcome.chapters = made.chapters;
     const QString closing = context->closing();
     // Whatever the run had to tell about the workbook is a failure: a workbook that could not
     // be read still gets an MP3 of its (empty) text, as in the window, but it is not converted.
     outcome.problems = context->problems();
-    outcome.partlySpoken = closing == DoneMessage({}, {path});
-    outcome.made =
-        outcome.problems.isEmpty() && !closing.isEmpty() && (closing == DoneMessage({}) || outcome.partlySpoken);
-    outcome.partlySpoken = outcome.partlySpoken && outcome.made;
+    outcome.made = outcome.problems.isEmpty() && !closing.isEmpty() && !made.path.isEmpty();
+    // The run's closing words tell when the voice passed over text it cannot speak.
+    outcome.partlySpoken = outcome.made && closing.contains(CannotSpeakLanguage);
     if (!outcome.made && outcome.problems.isEmpty()) {
         outcome.problems << (closing.isEmpty()
                                  ? QStringLiteral("the conversion did not finish")

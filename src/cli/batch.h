@@ -27,7 +27,8 @@ class SpeechOrder;
 struct BatchOutcome {
     bool made = false;          // made, and nothing went wrong on the way
     bool partlySpoken = false;  // made, but the voice passed over text it cannot speak
-    QString outputPath;
+    QString outputPath;         // the MP3 written (its usual path when none was)
+    std::vector<Chapter> chapters;
     QStringList problems;  // what went wrong, in order; the first is the reason it failed
 };
 
@@ -67,6 +68,7 @@ private:
     const Events m_events;
     const DefaultRunStages m_stages;
     QStringList m_outputs;
+    RunOutputs m_runOutputs;  // the MP3s the batch has put in place
     std::unique_ptr<SpeechOrder> m_speechOrder;
 
     std::vector<std::thread> m_threads;

@@ -33,6 +33,15 @@ public:
     ~InstalledDialogs() { installDialogs(nullptr); }
 };
 
+// A chapter's start as H:MM:SS.mmm.
+QString ChapterTime(uint32_t ms) {
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000)
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
 int UsageError(std::ostream& err, const QString& error) {
     err << "tonalith-cli: " << error.toStdString() << "\n";
     return ExitUsage;
@@ -132,6 +141,11 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
                              .arg(list.workbooks[book], CannotSpeakLanguage, outcome.outputPath));
         if (plainLines)
             console.line(QStringLiteral("[%1/%2] made %3").arg(book + 1).arg(total).arg(outcome.outputPath));
+        if (options->verbose) {
+            console.line(QStringLiteral("Chapters of %1:").arg(outcome.outputPath));
+            for (const Chapter& chapter : outcome.chapters)
+                console.line(QStringLiteral("  %1  %2").arg(ChapterTime(chapter.startMs), chapter.title));
+        }
     };
 
     if (const int signalNumber = stopSignals.wait(0))

@@ -16,7 +16,7 @@ struct ConvertOptions {
     QString outputDir;             // empty: next to each workbook; else an absolute path
     int jobs = 1;
     bool quiet = false;
-    bool verbose = false;  // failures also say where in the program they were raised
+    bool verbose = false;  // failures say where in the program they were raised; the chapters of each MP3
     bool help = false;
 };
 

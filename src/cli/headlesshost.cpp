@@ -64,4 +64,7 @@ void HeadlessHost::setProgressText(const QString& text) {
 
 void HeadlessHost::setBusy(bool) { m_gate.checkpoint(); }
 
+// Kept, not checked at the gate: the MP3 is in place, and stopping now would lose its name.
+void HeadlessHost::mp3Made(const MadeMp3& made) { m_made = made; }
+
 }  // namespace tonalith::cli

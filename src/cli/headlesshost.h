@@ -32,8 +32,13 @@ public:
     QString progressText() override;
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
+    void mp3Made(const MadeMp3& made) override;
+
+    // The MP3 the run put in place; an empty path when none.
+    const MadeMp3& made() const { return m_made; }
 
 private:
+    MadeMp3 m_made;
     const QString m_path;
     const SpeechAndOutput m_settings;
     StopGate& m_gate;

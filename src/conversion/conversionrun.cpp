@@ -6,10 +6,14 @@
 #include "common/shellwait.h"
 #include "common/trap.h"
 #include "common/wait.h"
+#include "conversion/chapters.h"
 #include "conversion/encoder.h"
 #include "conversion/finalfile.h"
+#include "conversion/id3tag.h"
 #include "conversion/join.h"
+#include "conversion/mpegstream.h"
 #include "conversion/runfolder.h"
+#include "conversion/workbooktag.h"
 
 #include <QFileInfo>
 
@@ -34,7 +38,7 @@ QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
            QString::number(stepCount);
 }
 
-QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken) {
+QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed) {
     QString text = QStringLiteral("Done.");
     auto list = [&](const QString& heading, const QStringList& paths) {
         if (paths.isEmpty())
@@ -43,6 +47,9 @@ QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpok
         for (const QString& path : paths)
             text += QStringLiteral("\r\n") + path;
     };
+    list(QStringLiteral("Saved under a numbered name, as the usual name was taken by a file this program did not "
+                        "make or by another workbook of this run:"),
+         renamed);
     list(QStringLiteral("No MP3 file was made for:"), withoutMp3);
     // A voice passes over the letters of a script it does not know in silence: without this
     // the MP3 would pass for a whole one.
@@ -71,7 +78,8 @@ private:
 // One run from the busy pointer to the removal of its folder (statements 108 to 244).
 class Conversion {
 public:
-    Conversion(RunHost& host, const RunStages& stages, Trap& trap) : m_host(host), m_stages(stages), m_trap(trap) {}
+    Conversion(RunHost& host, const RunStages& stages, RunOutputs& outputs, Trap& trap)
+        : m_host(host), m_stages(stages), m_outputs(outputs), m_trap(trap) {}
 
     void run() {
         QString encoderProgram;
@@ -90,7 +98,7 @@ public:
         m_trap.at(232, [&] { m_host.setBusy(false); });
         m_trap.at(234, [&] { m_host.setProgressValue(0); });
         m_trap.at(236, [&] { m_host.setProgressText(QStringLiteral("Progress Bar")); });
-        m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3, m_partlySpoken)); });
+        m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3, m_partlySpoken, m_renamed)); });
         m_trap.at(244, [&] { m_folder.reset(); });
     }
 
@@ -104,8 +112,10 @@ private:
         m_trap.at(116, [&] { m_stepCount = 0; });
         m_trap.at(118, [&] { m_fileIndex = i; });
         m_trap.at(120, [&] {
-            if (m_folder)
+            if (m_folder) {
                 DeleteFileQuiet(file(QStringLiteral("output.wav")));
+                DeleteFileQuiet(file(SheetStartsFileName));
+            }
         });
         m_trap.at(122, [&] { m_host.setBusy(true); });
         m_trap.at(124, [&] {
@@ -160,7 +170,10 @@ private:
         if (chunkCount < 1 || outputPath.isEmpty())
             return false;
 
-        bool made = false;
+        // Every chunk is encoded into a part in the run folder, also a workbook's only one: the
+        // MP3 in the output folder is the tag followed by the parts, put in place when complete.
+        ChapterPlan chapters(ReadSheetStarts(file(SheetStartsFileName)));
+        QString voiceName;
         bool complete = true;
         QStringList parts;
         for (int j = 1; j <= chunkCount && complete; ++j) {
@@ -170,17 +183,22 @@ private:
             m_trap.at(166, [&] { tick(); });
             m_trap.at(168, [&] { caption(); });
             m_trap.at(170, [&] { DeleteFileQuiet(wav); });
+            const std::vector<int64_t> markLines = chapters.nextChunk(CountLines(text));
+            std::vector<int64_t> marks;
             m_trap.at(172, [&] {
                 const SpeechSettings speech = m_host.speechSettings();
+                if (j == 1)
+                    voiceName = VoiceDisplayName(speech.voiceIndex);
                 if (!*partlySpoken)
                     *partlySpoken = !VoiceSpeaksAllOf(text, speech);
-                m_stages.speak(text, wav, speech);
+                marks = m_stages.speak(text, wav, speech, markLines);
             });
             if (!QFileInfo(wav).isFile()) {
                 // A hole in the speech: no MP3 rather than one with part of the text missing.
                 complete = false;
                 break;
             }
+            chapters.spoken(marks);
             m_trap.at(176, [&] { tick(); });
             m_trap.at(178, [&] { caption(); });
             m_trap.at(180, [&] { YieldEvents(); });
@@ -188,32 +206,60 @@ private:
                 tick();
                 caption();
             };
-            if (chunkCount == 1) {
-                m_trap.at(184, [&] {
-                    FinalFile final(outputPath);
-                    if (WAVToMP3(wav, final.temporaryPath(), m_folder->encoder(), tickAndShow) == 0) {
-                        final.commit();
-                        made = true;
-                    }
-                });
-            } else {
-                bool encoded = false;
-                m_trap.at(186, [&] { encoded = WAVToMP3(wav, part, m_folder->encoder(), tickAndShow) == 0; });
-                parts << part;
-                if (!encoded)
-                    complete = false;  // a part that failed to encode would corrupt the joined MP3
-            }
+            bool encoded = false;
+            m_trap.at(chunkCount == 1 ? 184 : 186,
+                      [&] { encoded = WAVToMP3(wav, part, m_folder->encoder(), tickAndShow) == 0; });
+            parts << part;
+            if (!encoded)
+                complete = false;  // a part that failed to encode would corrupt the MP3
             m_trap.at(188, [&] { DeleteFileQuiet(wav); });
         }
         m_trap.at(192, [&] { tick(); });
         m_trap.at(194, [&] { caption(); });
         m_trap.at(196, [&] { YieldEvents(); });
-        if (chunkCount == 1 || !complete) {
-            for (const QString& part : parts)
-                DeleteFileQuiet(part);
-            return made;
-        }
+        const bool made = complete && place(workbookPath, outputPath, parts, chapters, voiceName);
+        for (const QString& part : parts)
+            m_trap.at(226, [&] { DeleteFileQuiet(part); });
+        return made;
+    }
 
+    // Writes the tag and the parts into a final file and puts it in place; true when it is.
+    bool place(const QString& workbookPath, const QString& outputPath, const QStringList& parts,
+               const ChapterPlan& plan, const QString& voiceName) {
+        const bool single = parts.size() == 1;
+        std::unique_ptr<FinalFile> final;
+        std::vector<Chapter> chapters;
+        m_trap.at(single ? 184 : 216, [&] {
+            std::vector<MpegStream> streams;
+            for (const QString& part : parts)
+                streams.push_back(ScanMpegStream(part));
+            int64_t lengthMs = 0;
+            chapters = plan.chapters(streams, &lengthMs);
+            const QByteArray tag = Id3Tag(WorkbookTag(workbookPath, voiceName, streams.front(), lengthMs, chapters));
+            final = std::make_unique<FinalFile>(outputPath, m_outputs);
+            final->write(tag.constData(), static_cast<size_t>(tag.size()));
+        });
+        if (!final)
+            return false;
+        QString written;
+        if (single) {
+            m_trap.at(184, [&] {
+                JoinParts(parts, *final);
+                written = final->commit();
+            });
+        } else {
+            written = join(parts, outputPath, *final);
+        }
+        if (written.isEmpty())
+            return false;
+        if (written != outputPath)
+            m_renamed << written;
+        m_host.mp3Made({workbookPath, written, chapters});
+        return true;
+    }
+
+    // Statements 200 to 222: the join script and the join itself; the path written, or empty.
+    QString join(const QStringList& parts, const QString& outputPath, FinalFile& final) {
         QString joinCommand;
         const QString script = file(QStringLiteral("JoinMP3.bat"));
         m_trap.at(202, [&] { tick(); });
@@ -221,6 +267,7 @@ private:
         m_trap.at(206, [&] { YieldEvents(); });
         m_trap.at(216, [&] { joinCommand = JoinCommandLine(parts, outputPath); });
         m_trap.at(218, [&] { WriteTextFile(joinCommand, script); });
+        QString written;
         m_trap.at(220, [&] {
             const QString caption = m_host.progressText();
             const int startValue = RoundHalfEven(m_host.progressValue());
@@ -228,28 +275,29 @@ private:
             HostBar bar(m_host);
             const RunStages& stages = m_stages;
             StartedChild join;
-            join.child = StartTask([&stages, parts, outputPath] { stages.join(parts, outputPath); });
-            made = ShellAndWait(std::move(join), &bar, caption, startValue, items) == 0;
+            join.child = StartTask([&stages, parts, &final] { stages.join(parts, final); });
+            if (ShellAndWait(std::move(join), &bar, caption, startValue, items) == 0)
+                written = final.commit();
         });
         m_trap.at(222, [&] { DeleteFileQuiet(script); });
-        for (const QString& part : parts)
-            m_trap.at(226, [&] { DeleteFileQuiet(part); });
-        return made;
+        return written;
     }
 
     RunHost& m_host;
     const RunStages& m_stages;
+    RunOutputs& m_outputs;
     Trap& m_trap;
     std::unique_ptr<RunFolder> m_folder;
     QStringList m_withoutMp3;
     QStringList m_partlySpoken;
+    QStringList m_renamed;  // MP3s written under a numbered name
     int m_stepCount = 0;
     int m_fileIndex = 0;
 };
 
 }  // namespace
 
-void RunConversion(RunHost& host, const RunStages& stages) {
+void RunConversion(RunHost& host, const RunStages& stages, RunOutputs& outputs) {
     Trap trap(Literal::PushButton1_Click);
     if (trap.value(100, false, [&] { return host.isSaving(); }))
         return;
@@ -266,12 +314,17 @@ void RunConversion(RunHost& host, const RunStages& stages) {
                 stop = Stop::NoFolder;
         });
     if (stop == Stop::None)
-        Conversion(host, stages, trap).run();
+        Conversion(host, stages, outputs, trap).run();
     else if (stop == Stop::NoFolder)
         trap.at(246, [&] { tell(QStringLiteral("Folder does not exist. Please select another folder.")); });
     else
         trap.at(248, [&] { tell(QStringLiteral("No files added.")); });
     trap.at(250, [&] { host.setSaving(false); });
+}
+
+void RunConversion(RunHost& host, const RunStages& stages) {
+    RunOutputs outputs;
+    RunConversion(host, stages, outputs);
 }
 
 void RunConversion(RunHost& host) {

@@ -4,6 +4,7 @@
 // window, the command-line tool, a test) through RunHost, and reaches the long stages through
 // RunStages, so that each can be replaced where a test needs to.
 
+#include "conversion/finalfile.h"
 #include "conversion/runhost.h"
 #include "conversion/runstages.h"
 
@@ -23,13 +24,18 @@ QString ProgressCaption(int fileIndex, int itemCount, int stepCount);
 // Why an MP3 holds only part of its workbook's text.
 inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot speak this text's language");
 
-// What the run shows at its end: "Done.", and when some workbooks got no MP3, a blank line,
-// "No MP3 file was made for:" and each of their paths on a line of its own; when some MP3s leave
-// out text the voice could not speak, a blank line, a line that says so with the reason, and
-// each of their paths on a line of its own.
-QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {});
+// What the run shows at its end: "Done."; when some MP3s were written under a numbered name
+// ("Book (2).mp3"), a blank line, a line that says why, and their paths one a line; when some
+// workbooks got no MP3, a blank line, "No MP3 file was made for:" and each of their paths on a
+// line of its own; when some MP3s leave out text the voice could not speak, a blank line, a line
+// that says so with the reason, and each of their paths on a line of its own.
+QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {},
+                    const QStringList& renamed = {});
 
 // The Start button's run, statement by statement. Returns at once while a run is in progress.
+// outputs holds the MP3s the run has put in place; runs that make up one (the command line's
+// workbooks) share it.
+void RunConversion(RunHost& host, const RunStages& stages, RunOutputs& outputs);
 void RunConversion(RunHost& host, const RunStages& stages);
 // The same with the program's own stages.
 void RunConversion(RunHost& host);

@@ -1,4 +1,5 @@
 #include "conversion/extraction.h"
+#include "conversion/chapters.h"
 #include "spreadsheet/sheetexport.h"
 
 #include "common/dialogs.h"
@@ -61,6 +62,8 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     // 120: every sheet in workbook order. Without a workbook, or without the gathered file to
     // write to, there is nothing to go through.
     const size_t sheetCount = workbook && gathered ? workbook->sheets().size() : 0;
+    // Where each sheet that says something starts, for the MP3's chapters.
+    std::vector<SheetStart> sheetStarts;
     for (size_t index = 0; index < sheetCount; ++index) {
         trap.at(122, [&] { DeleteFileQuiet(sheetTextPath); });
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
@@ -69,10 +72,14 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         std::optional<TextFileReader> reader;
         if (!trap.at(126, [&] { reader.emplace(sheetTextPath); }))
             continue;
+        const int64_t firstLine = lineCount;
+        bool saysSomething = false;
         while (!reader->atEnd()) {  // 128
             // A write that fails would fail again for every further line; once is enough.
             if (!trap.at(130, [&] {
-                    gathered->write(reader->readLine());
+                    const std::string_view line = reader->readLine();
+                    saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
+                    gathered->write(line);
                     gathered->write("\n");
                 }))
                 break;
@@ -85,7 +92,16 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         }
         trap.at(140, [&] { reader->close(); });
         reader.reset();  // 142
+        if (saysSomething)
+            sheetStarts.push_back({firstLine, QString::fromStdString(workbook->sheets()[index].name)});
     }
+    // Without the record the MP3 is made all the same, without chapters; an older record must
+    // not stand for this workbook's.
+    const QString sheetStartsPath = runFolder + QLatin1Char('/') + SheetStartsFileName;
+    DeleteFileQuiet(sheetStartsPath);
+    try {
+        WriteSheetStarts(sheetStarts, sheetStartsPath);
+    } catch (...) {}
 
     trap.at(146, [&] {
         if (gathered)

@@ -1,35 +1,86 @@
 #pragma once
-// The MP3 at its output path, written under a hidden name and put in place only once complete.
+// The MP3 at its output path: written as a file without a name (or, where the file system has
+// none, under a hidden name), and put in place only once complete, never over a file the
+// program did not make.
 
 #include <QString>
 
+#include <sys/types.h>
+
+#include <mutex>
+#include <set>
+#include <utility>
+
 namespace tonalith {
 
-// A file that is to replace the output path only once it is complete: a new, uniquely named
-// hidden file in the output's folder, renamed over the output by commit(). Without commit()
-// (a failure, or the program ending at once) it is deleted and the output stays as it was.
+// The MP3s one run has put in place and the output folders it has tidied. A second workbook of
+// the run that maps to the same MP3 gets a name of its own instead of replacing the first one's.
+// Shared by every thread of a run.
+class RunOutputs {
+public:
+    RunOutputs() = default;
+    RunOutputs(const RunOutputs&) = delete;
+    RunOutputs& operator=(const RunOutputs&) = delete;
+
+private:
+    friend class FinalFile;
+    std::mutex m_mutex;
+    std::set<QString> m_paths;
+    std::set<std::pair<dev_t, ino_t>> m_files;  // also under another spelling of the name
+    std::set<QString> m_tidiedFolders;
+};
+
+// "Book.mp3" numbered: "Book (2).mp3"; number 1 gives the path itself.
+QString NumberedOutputPath(const QString& outputPath, int number);
+
+// Makes FinalFile act as on a file system without unnamed files (false), or as found (true).
+void UseUnnamedFilesForTesting(bool use);
+
+// Removes the hidden part files ".tonalith-PID-*.part" of processes that are gone from the
+// folder (left by a program that was killed). Files of running processes stay.
+void RemoveAbandonedParts(const QString& folder);
+
+// A new, complete MP3 for the output path. The file is made in the output's folder: without a
+// name (O_TMPFILE) where the file system allows it, else as a hidden part file that carries
+// the process id. Without commit() (a failure, or the program ending at once) it disappears and
+// nothing at the output changes. The first file of a run in a folder removes the abandoned part
+// files there.
 class FinalFile {
 public:
     // Throws Failure when the output's folder takes no new file.
-    explicit FinalFile(const QString& outputPath);
+    FinalFile(const QString& outputPath, RunOutputs& outputs);
     ~FinalFile();
     FinalFile(const FinalFile&) = delete;
     FinalFile& operator=(const FinalFile&) = delete;
 
-    const QString& temporaryPath() const { return m_temporary; }
-    // The open descriptor of the temporary file, for writing it in the program.
+    // The path the file is meant for (before any numbering).
+    const QString& outputPath() const { return m_output; }
+    // The open descriptor, for writing the file in the program.
     int descriptor() const { return m_fd; }
-    // Closes the temporary file and renames it over the output. Throws Failure.
-    void commit();
+    // Writes all of the bytes at the end of the file. Throws Failure.
+    void write(const char* data, size_t size);
+    // The hidden part file's path; empty for a file without a name.
+    const QString& partPath() const { return m_part; }
+
+    // Closes the file and puts it in place: at the output path when nothing is there or what is
+    // there is an MP3 the program made (it carries the mark) in an earlier run; otherwise at the
+    // first "NAME (N).mp3" for which that holds. Returns the path written. Throws Failure.
+    QString commit();
 
 private:
-    void discard();
+    enum class Placed { Done, Taken, Retry };
+    Placed placeAt(const QString& path);
+    Placed linkFresh(const QString& path);
+    Placed replace(const QString& path);
+    QString hiddenName() const;
+    void forgetPart();
+    [[noreturn]] void fail(int error) const;
 
     QString m_output;
-    QString m_temporary;
+    RunOutputs& m_outputs;
+    QString m_part;
     int m_fd = -1;
     int m_cleanupTicket = 0;
-    bool m_committed = false;
 };
 
 }  // namespace tonalith

@@ -9,8 +9,10 @@ namespace tonalith {
 // The join line as JoinMP3.bat holds it: copy /y "P1" /b + "P2" ... /b "O" (no line ending).
 QString JoinCommandLine(const QStringList& parts, const QString& outputPath);
 
-// Writes the parts, byte for byte and in order, to the output path through a FinalFile.
-// Throws Failure (a part missing, a full disk); the output is then left as it was.
-void JoinParts(const QStringList& parts, const QString& outputPath);
+class FinalFile;
+
+// Appends the parts, byte for byte and in order, to the final file (after its tag). Throws
+// Failure (a part missing, a full disk); the caller then leaves the output as it was.
+void JoinParts(const QStringList& parts, FinalFile& output);
 
 }  // namespace tonalith

@@ -4,9 +4,12 @@
 // each workbook (the speech settings for each chunk), so changes made meanwhile take effect
 // from the next workbook on.
 
+#include "conversion/id3tag.h"
 #include "voice/speak.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace tonalith {
 
@@ -15,6 +18,13 @@ struct OutputChoice {
     bool toFolder = false;       // into `folder`
     bool besideWorkbook = true;  // next to each workbook
     QString folder;
+};
+
+// A workbook's MP3 as the run put it in place.
+struct MadeMp3 {
+    QString workbookPath;
+    QString path;  // the name actually written: "Book (2).mp3" where "Book.mp3" was taken
+    std::vector<Chapter> chapters;
 };
 
 class RunHost {
@@ -40,6 +50,9 @@ public:
 
     // Shows that work is in progress (the window's busy pointer).
     virtual void setBusy(bool busy) = 0;
+
+    // A workbook's MP3 is in place.
+    virtual void mp3Made(const MadeMp3& made) = 0;
 };
 
 }  // namespace tonalith

@@ -16,10 +16,14 @@ int DefaultRunStages::cut(const QString& inputPath, int rate) const {
     return RunAndWaitFor<int>([&] { return CutTextFileFSO(inputPath, rate); });
 }
 
-void DefaultRunStages::speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const {
-    SaveToWAV(textPath, wavPath, speech);
+std::vector<int64_t> DefaultRunStages::speak(const QString& textPath, const QString& wavPath,
+                                             const SpeechSettings& speech,
+                                             const std::vector<int64_t>& markLines) const {
+    std::vector<int64_t> marks;
+    SaveToWAV(textPath, wavPath, speech, markLines, &marks);
+    return marks;
 }
 
-void DefaultRunStages::join(const QStringList& parts, const QString& outputPath) const { JoinParts(parts, outputPath); }
+void DefaultRunStages::join(const QStringList& parts, FinalFile& output) const { JoinParts(parts, output); }
 
 }  // namespace tonalith

@@ -7,15 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tonalith {
+
+class FinalFile;
 
 class RunStages {
 public:
     virtual ~RunStages() = default;
 
-    // Writes runFolder/output.txt (by way of runFolder/XlTmp.txt); setProgressText shows
+    // Writes runFolder/output.txt (by way of runFolder/XlTmp.txt), and where each sheet that
+    // gave text starts in it to runFolder/sheets.txt (see chapters.h); setProgressText shows
     // progress texts and is called on the run's thread. False when some of the workbook's text
     // could not be read (the stage has said why). Called on the run's thread, which keeps its
     // events flowing meanwhile.
@@ -23,11 +28,15 @@ public:
                          const std::function<void(const QString&)>& setProgressText) const = 0;
     // Cuts the gathered text into chunk files; returns their count.
     virtual int cut(const QString& inputPath, int rate) const = 0;
-    // Speaks one chunk text file into a WAV file; no WAV file when the speaking failed.
-    virtual void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const = 0;
-    // Joins the chunk MP3 files, in order, into the output path (atomically). Called on a worker
-    // thread while the run's wait shows its progress.
-    virtual void join(const QStringList& parts, const QString& outputPath) const = 0;
+    // Speaks one chunk text file into a WAV file; no WAV file when the speaking failed. Returns
+    // the sample of the WAV at which each of markLines (lines of the chunk from 0, ascending)
+    // begins; fewer when that is not known (the missing ones count as the chunk's start).
+    virtual std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
+                                       const std::vector<int64_t>& markLines) const = 0;
+    // Appends the chunk MP3 files, in order, to the final file (which holds the tag already).
+    // Called on a worker thread while the run's wait shows its progress; the run puts the file
+    // in place afterwards.
+    virtual void join(const QStringList& parts, FinalFile& output) const = 0;
 };
 
 // The spreadsheet engine's text (ReturnDocumentString), the chunking (CutTextFileFSO), the
@@ -37,8 +46,9 @@ public:
     bool extract(const QString& workbookPath, const QString& runFolder,
                  const std::function<void(const QString&)>& setProgressText) const override;
     int cut(const QString& inputPath, int rate) const override;
-    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override;
-    void join(const QStringList& parts, const QString& outputPath) const override;
+    std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
+                               const std::vector<int64_t>& markLines) const override;
+    void join(const QStringList& parts, FinalFile& output) const override;
 };
 
 }  // namespace tonalith

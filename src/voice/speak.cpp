@@ -34,7 +34,8 @@ bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings) {
     }
 }
 
-void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings) {
+void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings,
+               const std::vector<int64_t>& markLines, std::vector<int64_t>* markSamples) {
     Trap trap(Literal::SaveToWAV);
     // Only the window's own calls are the sliders' business.
     const bool windowCall = OnMainThread();
@@ -64,7 +65,7 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     std::optional<QString> speakingFailure;
     auto speak = [&](int flags) {
         try {
-            RunAndWait([&] { voice->Speak(textOrPath, flags); });
+            RunAndWait([&] { voice->Speak(textOrPath, flags, markLines, markSamples); });
         } catch (...) {
             speakingFailure = CurrentFailureDescription();
         }

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tonalith {
 
@@ -30,8 +32,11 @@ extern std::shared_ptr<SpeechVoice> CurrentVoice;
 // ended; the synthesis runs on a worker thread while the caller's event loop keeps turning.
 // Failures outside the speaking are reported with the error report and the call goes on. When
 // the speaking fails the WAV file is removed, so the caller finds none; a voice whose engine
-// cannot be created is told to the user, any other speaking failure is silent.
-void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings);
+// cannot be created is told to the user, any other speaking failure is silent. With markLines
+// (lines of the text counted from 0, ascending), markSamples receives the sample of the WAV at
+// which each of them begins.
+void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings,
+               const std::vector<int64_t>& markLines = {}, std::vector<int64_t>* markSamples = nullptr);
 
 // Whether the chosen voice speaks every letter and digit of the text file's content (UTF-8); false
 // when some are of a script it does not know, which it passes over in silence. True when that

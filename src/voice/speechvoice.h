@@ -8,8 +8,10 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tonalith {
 
@@ -42,8 +44,11 @@ public:
     void setAudioOutputStream(WavFileStream* stream);
     WavFileStream* audioOutputStream() const { return m_stream; }
 
-    // Speaks and returns when the speech has ended. Throws Failure with a description.
-    void Speak(const QString& text, int flags);
+    // Speaks and returns when the speech has ended. Throws Failure with a description. With
+    // markLines (lines counted from 0, ascending), markSamples receives for each the number of
+    // samples spoken before that line begins: the speech stops there and goes on from the line.
+    void Speak(const QString& text, int flags, const std::vector<int64_t>& markLines = {},
+               std::vector<int64_t>* markSamples = nullptr);
     // Whether the voice in use speaks every letter and digit of the text (see SpeechEngine).
     bool speaksAll(const QString& text) const;
 

@@ -6,8 +6,10 @@
 #include "common/paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -46,9 +48,11 @@ TEST(ConvertTool, GoodAndFailingWorkbooks) {
     const QString prices = world.workingFolder + QStringLiteral("/Prices.mp3");
     QStringList made = Lines(result.out);
     made.sort();
-    EXPECT_EQ(made, QStringList({data + "/Budget.mp3", prices})) << "standard output names each MP3 made";
+    EXPECT_EQ(made, QStringList({data + "/Budget (2).mp3", prices})) << "standard output names each MP3 made";
     ExpectWholeMp3(prices);
-    ExpectWholeMp3(data + QStringLiteral("/Budget.mp3"));  // the earlier file is replaced
+    // The earlier file is not the program's own: it stays, and the MP3 gets a numbered name.
+    ExpectWholeMp3(data + QStringLiteral("/Budget (2).mp3"));
+    EXPECT_EQ(ReadBytes(data + QStringLiteral("/Budget.mp3")), QByteArray("an MP3 of an earlier run"));
     const QStringList failures = Lines(result.err).filter(QStringLiteral("FAILED"));
     ASSERT_EQ(failures.size(), 2) << result.err.toStdString();
     EXPECT_TRUE(failures.filter(data + "/Broken.xlsx: ").size() == 1 &&
@@ -122,6 +126,41 @@ TEST(ConvertTool, FolderIntoOutputFolder) {
     ExpectWholeMp3(out + QStringLiteral("/Jan.mp3"));
     ExpectWholeMp3(out + QStringLiteral("/Mar.mp3"));
     EXPECT_EQ(ReadBytes(data + QStringLiteral("/Old.mp3")), QByteArray("an earlier result"));
+    ExpectNothingLeft(world, out);
+}
+
+// Two People.csv from different folders into one output folder: both MP3s are kept and standard
+// output names the files written. --verbose lists each MP3's chapters, one a sheet.
+TEST(ConvertTool, SameNamesIntoOneFolderAndTheChapters) {
+    const ToolWorld world = MakeToolWorld();
+    const QString data = MakeTempFolder(QStringLiteral("books"));
+    const QString out = MakeTempFolder(QStringLiteral("out"));
+    QDir(data).mkpath(QStringLiteral("a"));
+    QDir(data).mkpath(QStringLiteral("b"));
+    WriteCsv(data + QStringLiteral("/a/People.csv"), 3);
+    WriteCsv(data + QStringLiteral("/b/People.csv"), 4);
+    Xlsx xlsx;
+    xlsx.sheets = {{"Income", RowsBody({{"Rent", "900"}}), ""},
+                   {"Costs", RowsBody({{"Food", "300"}}), ""},
+                   {"Summary", RowsBody({{"Left", "600"}}), ""}};
+    xlsx.write(data + QStringLiteral("/Budget.xlsx"));
+
+    const ToolResult result = RunCli({"convert", "--verbose", "--jobs", "2", "--output-dir", out,
+                                      data + "/a/People.csv", data + "/b/People.csv", data + "/Budget.xlsx"},
+                                     world);
+    ASSERT_EQ(result.code, 0) << result.err.toStdString();
+    QStringList written = Lines(result.out);
+    written.sort();
+    EXPECT_EQ(written, QStringList({out + "/Budget.mp3", out + "/People (2).mp3", out + "/People.mp3"}));
+    EXPECT_EQ(NamesIn(out, QStringLiteral("*")), QStringList({"Budget.mp3", "People (2).mp3", "People.mp3"}));
+    ExpectWholeMp3(out + QStringLiteral("/People.mp3"));
+    ExpectWholeMp3(out + QStringLiteral("/People (2).mp3"));
+    const QStringList err = Lines(result.err);
+    const qsizetype listed = err.indexOf(QStringLiteral("tonalith-cli: Chapters of %1/Budget.mp3:").arg(out));
+    ASSERT_GE(listed, 0) << result.err.toStdString();
+    EXPECT_EQ(err.value(listed + 1), QStringLiteral("tonalith-cli: 0:00:00.000  Income"));
+    EXPECT_TRUE(err.value(listed + 2).endsWith(QStringLiteral("  Costs"))) << result.err.toStdString();
+    EXPECT_TRUE(err.value(listed + 3).endsWith(QStringLiteral("  Summary"))) << result.err.toStdString();
     ExpectNothingLeft(world, out);
 }
 
@@ -224,12 +263,16 @@ TEST(ConvertTool, CtrlCStopsCleanly) {
         WriteBytesFile("earlier " + name.toUtf8(), data + QLatin1Char('/') + name + QStringLiteral(".mp3"));
     }
     auto tool = StartCli({"convert", "--jobs", "2", "--rate", "0", data}, world);
+    // The encoder writes its parts into the run folders.
+    const auto encoding = [&] {
+        QDirIterator it(world.temp, {QStringLiteral("output*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext();
+    };
     QElapsedTimer waited;
     waited.start();
-    while (NamesIn(data, QStringLiteral(".tonalith-*")).isEmpty() && tool->state() == QProcess::Running &&
-           waited.elapsed() < 600000)
+    while (!encoding() && tool->state() == QProcess::Running && waited.elapsed() < 600000)
         QThread::msleep(20);
-    ASSERT_FALSE(NamesIn(data, QStringLiteral(".tonalith-*")).isEmpty()) << "the encoder never started";
+    ASSERT_TRUE(encoding()) << "the encoder never started";
     ::kill(static_cast<pid_t>(tool->processId()), SIGINT);
     const ToolResult result = Finish(*tool);
 
@@ -237,10 +280,11 @@ TEST(ConvertTool, CtrlCStopsCleanly) {
     EXPECT_TRUE(result.err.contains(QStringLiteral("Stopping"))) << result.err.toStdString();
     ExpectNothingLeft(world, data);
     for (const QString& name : names) {
-        const QByteArray mp3 = ReadBytes(data + QLatin1Char('/') + name + QStringLiteral(".mp3"));
-        if (mp3 != "earlier " + name.toUtf8()) {
-            EXPECT_GT(CountMpegFrames(mp3), 10) << name.toStdString() << ": a replaced MP3 is a whole one";
-        }
+        // The earlier files are not the program's: kept, and any MP3 made sits beside them whole.
+        EXPECT_EQ(ReadBytes(data + QLatin1Char('/') + name + QStringLiteral(".mp3")), "earlier " + name.toUtf8());
+        const QString made = data + QLatin1Char('/') + name + QStringLiteral(" (2).mp3");
+        if (QFileInfo::exists(made))
+            EXPECT_GT(CountMpegFrames(ReadBytes(made)), 10) << name.toStdString() << ": an MP3 is a whole one";
     }
     // No encoder of the run lives on: each would name the run's TEMP in its arguments.
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {

@@ -2,6 +2,7 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/trap.h"
+#include "conversion/id3tag.h"
 #include "conversion/join.h"
 #include "conversion/runfolder.h"
 #include "runkit.h"
@@ -121,11 +122,11 @@ TEST(ConversionRun, RefusalsChangeNothing) {
     }
 }
 
-TEST(ConversionRun, OneChunkIsEncodedStraightToItsFinalPath) {
+TEST(ConversionRun, OneChunkReplacesTheProgramsOwnEarlierMp3) {
     const QString data = MakeTempFolder(QStringLiteral("data"));
     const QString book = Workbook(data, QStringLiteral("Budget.2021.xls"));
     const QString output = data + QStringLiteral("/Budget.2021.mp3");
-    WriteBytesFile("an older MP3", output);
+    WriteBytesFile(Id3Tag(TagContent{}) + "an older MP3", output);
 
     ScriptedDialogs dialogs;
     dialogs.expectMessage(Done());
@@ -137,8 +138,11 @@ TEST(ConversionRun, OneChunkIsEncodedStraightToItsFinalPath) {
     RunConversion(host, StandInStages(&calls));
 
     EXPECT_GT(CountMpegFrames(ReadFile(output)), 0);
+    EXPECT_TRUE(ReadFile(output).startsWith("ID3"));
     ASSERT_EQ(runner.starts.size(), 1);
-    EXPECT_EQ(FolderOf(runner.starts[0].value(3)), data + QLatin1Char('/')) << "written in the output's folder";
+    EXPECT_EQ(FileNameOf(runner.starts[0].value(3)), QStringLiteral("output001.mp3")) << "encoded in the run folder";
+    ASSERT_EQ(host.made.size(), 1u);
+    EXPECT_EQ(host.made[0].path, output);
     EXPECT_EQ(calls.speak, 1);
     EXPECT_EQ(calls.join, 0);
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).size(), 2) << "only the workbook and its MP3";
@@ -164,13 +168,13 @@ TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
     StandInCalls calls;
     const StandInStages standIn(&calls);
     StagesWith stages(standIn);
-    stages.onJoin = [&](const QStringList& parts, const QString& output) {
+    stages.onJoin = [&](const QStringList& parts, FinalFile& output) {
         script = QString::fromUtf8(ReadFile(FolderOf(parts[0]) + QStringLiteral("JoinMP3.bat")));
         for (const QString& part : parts) {
             partNames << FileNameOf(part);
             partBytes << ReadFile(part);
         }
-        EXPECT_EQ(script, JoinCommandLine(parts, output) + QStringLiteral("\r\n"));
+        EXPECT_EQ(script, JoinCommandLine(parts, output.outputPath()) + QStringLiteral("\r\n"));
         standIn.join(parts, output);
     };
 
@@ -194,13 +198,55 @@ TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
         EXPECT_TRUE(script.endsWith(QStringLiteral(" /b \"") + output + QStringLiteral("\"\r\n")));
         const QByteArray joined = ReadFile(output);
         ASSERT_EQ(partBytes.size(), 3);
-        EXPECT_EQ(joined, partBytes[0] + partBytes[1] + partBytes[2]);
+        // The tag, then the parts byte for byte; the second run replaces the first one's MP3.
+        EXPECT_TRUE(joined.startsWith("ID3"));
+        EXPECT_TRUE(joined.endsWith(partBytes[0] + partBytes[1] + partBytes[2]));
         EXPECT_EQ(CountMpegFrames(joined),
                   CountMpegFrames(partBytes[0]) + CountMpegFrames(partBytes[1]) + CountMpegFrames(partBytes[2]));
         EXPECT_GT(CountMpegFrames(partBytes[2]), 0);
         EXPECT_TRUE(RunFoldersInTemp().isEmpty());
         EXPECT_FALSE(host.saving);
     }
+}
+
+// Shopping.xls and Shopping.csv in one folder, and a Shopping.mp3 of the user's own in the
+// output folder: both workbooks get an MP3 of their own, the user's file stays, and the closing
+// message names what was written; the next run replaces the same two files.
+TEST(ConversionRun, WorkbooksOfTheSameNameKeepEveryMp3) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString out = MakeTempFolder(QStringLiteral("out"));
+    const QString xls = Workbook(data, QStringLiteral("Shopping.xls"), 2);
+    const QString csv = Workbook(data, QStringLiteral("Shopping.csv"), 4);
+    WriteBytesFile("the user's own", out + QStringLiteral("/Shopping.mp3"));
+    const QString second = out + QStringLiteral("/Shopping (2).mp3");
+    const QString third = out + QStringLiteral("/Shopping (3).mp3");
+
+    const StandInStages stages;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(DoneMessage({}, {}, {second, third}));
+        FakeHost host;
+        host.items = {xls, csv};
+        host.opt1 = true;
+        host.opt2 = false;
+        host.folder = out;
+        RunConversion(host, stages);
+
+        ASSERT_EQ(host.made.size(), 2u);
+        EXPECT_EQ(host.made[0].workbookPath, xls);
+        EXPECT_EQ(host.made[0].path, second);
+        EXPECT_EQ(host.made[1].workbookPath, csv);
+        EXPECT_EQ(host.made[1].path, third);
+        EXPECT_EQ(ReadFile(out + QStringLiteral("/Shopping.mp3")), QByteArray("the user's own"));
+        EXPECT_GT(CountMpegFrames(ReadFile(second)), 0);
+        EXPECT_GT(CountMpegFrames(ReadFile(third)), 0);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+    EXPECT_EQ(DoneMessage({csv}, {}, {second}),
+              QStringLiteral("Done.\r\n\r\nSaved under a numbered name, as the usual name was taken by a file this "
+                             "program did not make or by another workbook of this run:\r\n") +
+                  second + QStringLiteral("\r\n\r\nNo MP3 file was made for:\r\n") + csv);
 }
 
 TEST(ConversionRun, WorkbooksWithoutAnMp3AreListed) {
@@ -214,7 +260,7 @@ TEST(ConversionRun, WorkbooksWithoutAnMp3AreListed) {
     const StandInStages standIn(&calls);
     StagesWith stages(standIn);
     stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
-        standIn.speak(text, wav, speech);
+        standIn.speak(text, wav, speech, {});
         if (FileNameOf(wav) == QStringLiteral("output002.wav"))
             QFile::remove(wav);  // the speech engine made nothing for this chunk
     };

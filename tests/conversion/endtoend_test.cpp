@@ -47,7 +47,7 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
     QList<QByteArray> partBytes;
     const DefaultRunStages program;
     StagesWith stages(program);
-    stages.onJoin = [&](const QStringList& parts, const QString& output) {
+    stages.onJoin = [&](const QStringList& parts, FinalFile& output) {
         for (const QString& part : parts) {
             partNames << FileNameOf(part);
             partBytes << ReadFile(part);
@@ -64,9 +64,10 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
     RunConversion(host, stages);
 
     EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Budget.2021.mp3"))), 0);
-    // The single chunk went straight to the output's folder; the three parts were joined.
+    // Every chunk is encoded in the run folder, the single one too; the three parts were joined.
     ASSERT_EQ(runner.starts.size(), 4);
-    EXPECT_EQ(FolderOf(runner.starts[0].value(3)), data + QLatin1Char('/'));
+    EXPECT_EQ(FileNameOf(runner.starts[0].value(3)), QStringLiteral("output001.mp3"));
+    EXPECT_NE(FolderOf(runner.starts[0].value(3)), data + QLatin1Char('/'));
     EXPECT_EQ(partNames, (QStringList{"output001.mp3", "output002.mp3", "output003.mp3"}));
     const QByteArray joined = ReadFile(data + QStringLiteral("/$(touch pwned); -\u65e5\u672c \"q\".mp3"));
     ASSERT_EQ(partBytes.size(), 3);
@@ -76,7 +77,8 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
         sum += CountMpegFrames(part);
     }
     EXPECT_EQ(CountMpegFrames(joined), sum);
-    EXPECT_EQ(joined, partBytes[0] + partBytes[1] + partBytes[2]);
+    EXPECT_TRUE(joined.startsWith("ID3"));
+    EXPECT_TRUE(joined.endsWith(partBytes[0] + partBytes[1] + partBytes[2]));
     EXPECT_TRUE(RunFoldersInTemp().isEmpty());
     EXPECT_FALSE(PathExists(data + QStringLiteral("/pwned")));
     EXPECT_FALSE(host.saving);

@@ -37,7 +37,7 @@ TEST(Join, CommandLineExactly) {
               QStringLiteral("copy /y \"/t/a b/1.mp3\" /b + \"2.mp3\" /b + \"3.mp3\" /b \"O\""));
 }
 
-TEST(Join, PartsInOrderAndTheOutputReplacedOnlyOnSuccess) {
+TEST(Join, PartsInOrderAndNothingInPlaceOnFailure) {
     const QString dir = MakeTempFolder(QStringLiteral("join"));
     QStringList parts;
     for (const char* bytes : {"first-", "second-", "third"}) {
@@ -45,24 +45,24 @@ TEST(Join, PartsInOrderAndTheOutputReplacedOnlyOnSuccess) {
         WriteBytesFile(bytes, parts.back());
     }
     const QString output = dir + QStringLiteral("/Book.mp3");
-    WriteBytesFile("old output", output);
-
-    JoinParts(parts, output);
-    EXPECT_EQ(ReadFile(output), QByteArray("first-second-third"));
-
-    WriteBytesFile("old output", output);
-    EXPECT_THROW(JoinParts({parts[0], dir + QStringLiteral("/missing.mp3")}, output), Failure);
-    EXPECT_EQ(ReadFile(output), QByteArray("old output"));
-    EXPECT_TRUE(LeftoverTemporaries(dir).isEmpty());
-
-    EXPECT_THROW(JoinParts(parts, dir + QStringLiteral("/no such folder/Book.mp3")), Failure);
+    RunOutputs outputs;
     {
-        FinalFile unfinished(output);
-        EXPECT_TRUE(QFileInfo(unfinished.temporaryPath()).fileName().startsWith(QStringLiteral(".tonalith-")));
-        EXPECT_EQ(FolderOf(unfinished.temporaryPath()), FolderOf(output));
+        FinalFile final(output, outputs);
+        final.write("tag-", 4);
+        JoinParts(parts, final);
+        EXPECT_EQ(final.commit(), output);
     }
-    EXPECT_EQ(ReadFile(output), QByteArray("old output"));
+    EXPECT_EQ(ReadFile(output), QByteArray("tag-first-second-third"));
+
+    const QString other = dir + QStringLiteral("/Other.mp3");
+    WriteBytesFile("old output", other);
+    {
+        FinalFile final(other, outputs);
+        EXPECT_THROW(JoinParts({parts[0], dir + QStringLiteral("/missing.mp3")}, final), Failure);
+    }
+    EXPECT_EQ(ReadFile(other), QByteArray("old output"));
     EXPECT_TRUE(LeftoverTemporaries(dir).isEmpty());
+    EXPECT_THROW(FinalFile(dir + QStringLiteral("/no such folder/Book.mp3"), outputs), Failure);
 }
 
 TEST(RunFolder, PrivateAndRemovedWithEverythingInIt) {

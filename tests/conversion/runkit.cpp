@@ -64,15 +64,17 @@ bool StandInStages::extract(const QString& workbook, const QString& runFolder,
 
 int StandInStages::cut(const QString& input, int rate) const { return CutTextFileFSO(input, rate); }
 
-void StandInStages::speak(const QString& text, const QString& wav, const SpeechSettings&) const {
+std::vector<int64_t> StandInStages::speak(const QString& text, const QString& wav, const SpeechSettings&,
+                                          const std::vector<int64_t>&) const {
     if (m_calls)
         ++m_calls->speak;
     if (!PathExists(text))
         throw Failure(QStringLiteral("no chunk text"));
     WriteBytesFile(ToneWav(m_seconds), wav);
+    return {};
 }
 
-void StandInStages::join(const QStringList& parts, const QString& output) const {
+void StandInStages::join(const QStringList& parts, FinalFile& output) const {
     if (m_calls)
         ++m_calls->join;
     JoinParts(parts, output);

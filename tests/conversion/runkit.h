@@ -45,6 +45,8 @@ public:
     QString progressText() override { return text; }
     void setProgressText(const QString& t) override;
     void setBusy(bool b) override { busy = b; }
+    void mp3Made(const MadeMp3& m) override { made.push_back(m); }
+    std::vector<MadeMp3> made;  // every MP3 the run put in place, in order
 };
 
 // 22,050 Hz, 16-bit, mono PCM: a tone of the given length.
@@ -57,7 +59,8 @@ struct StandInCalls {
 };
 
 // Stand-in stages: the workbook file's bytes become the gathered text, the real chunking cuts
-// it, each chunk is "spoken" as a tone of `secondsPerChunk`, the real join joins.
+// it, each chunk is "spoken" as a tone of `secondsPerChunk` (where lines begin in it is not
+// known), the real join joins.
 class StandInStages final : public RunStages {
 public:
     explicit StandInStages(StandInCalls* calls = nullptr, double secondsPerChunk = 0.3)
@@ -65,8 +68,9 @@ public:
     bool extract(const QString& workbookPath, const QString& runFolder,
                  const std::function<void(const QString&)>& setProgressText) const override;
     int cut(const QString& inputPath, int rate) const override;
-    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override;
-    void join(const QStringList& parts, const QString& outputPath) const override;
+    std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
+                               const std::vector<int64_t>& markLines) const override;
+    void join(const QStringList& parts, FinalFile& output) const override;
 
 private:
     StandInCalls* const m_calls;

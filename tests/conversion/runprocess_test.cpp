@@ -1,6 +1,7 @@
 // Runs in whole processes: two copies of the program converting at once, and a program that
 // is killed, or ends at once, in the middle of writing an MP3. The child is this test program
 // started again for the one test below that only acts when its environment asks it to.
+#include "common/appinfo.h"
 #include "common/lifecycle.h"
 #include "common/paths.h"
 #include "conversion/conversionrun.h"
@@ -33,12 +34,21 @@ QStringList Temporaries(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".tonalith-*")}, QDir::Files | QDir::Hidden);
 }
 
-// A temporary MP3 that the encoder has begun to fill.
-bool EncoderIsWriting(const QString& folder) {
-    for (const QString& name : Temporaries(folder))
-        if (QFileInfo(folder + QLatin1Char('/') + name).size() > 0)
+// A part MP3 that the encoder has begun to fill, in a run folder below the root.
+bool EncoderIsWriting(const QString& tempRoot) {
+    QDirIterator it(tempRoot, {QStringLiteral("output*.mp3")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (QFileInfo(it.next()).size() > 0)
             return true;
     return false;
+}
+
+// An MP3's bytes after its ID3 tag.
+QByteArray AudioOf(const QByteArray& mp3) {
+    if (!mp3.startsWith("ID3") || mp3.size() < 10)
+        return mp3;
+    const auto* d = reinterpret_cast<const unsigned char*>(mp3.constData());
+    return mp3.mid(10 + (d[6] << 21 | d[7] << 14 | d[8] << 7 | d[9]));
 }
 
 struct Child {
@@ -96,7 +106,7 @@ TEST(ConversionChildProcess, ConvertsItsWorkbook) {
     host.items = {workbook};
     host.onText = [&](const QString&) {
         // The encoder's wait shows every tick: end the program as a closed window would.
-        if (endWhileEncoding && EncoderIsWriting(FolderOf(workbook)))
+        if (endWhileEncoding && EncoderIsWriting(TempFolder()))
             EndProgramNow(3);
     };
     RunConversion(host, StandInStages(nullptr, qEnvironmentVariable(SecondsVariable).toDouble()));
@@ -123,7 +133,9 @@ TEST(ConversionProcesses, TwoCopiesConvertAtOnce) {
     const QByteArray a = ReadFile(data + QStringLiteral("/First.mp3"));
     const QByteArray b = ReadFile(data + QStringLiteral("/Second.mp3"));
     EXPECT_GT(CountMpegFrames(a), 0);
-    EXPECT_EQ(a, b);  // the same text, spoken the same way, in two runs that never shared a file
+    // The same text, spoken the same way, in two runs that never shared a file; the tags differ
+    // in the workbooks' names.
+    EXPECT_EQ(AudioOf(a), AudioOf(b));
 }
 
 TEST(ConversionProcesses, EndingDuringEncodingKeepsTheOldMp3) {
@@ -140,7 +152,7 @@ TEST(ConversionProcesses, EndingDuringEncodingKeepsTheOldMp3) {
         // A long chunk keeps the encoder busy long enough to be caught writing.
         Child child = StartChild(data + QStringLiteral("/Book.xls"), 300.0, !c.killed);
         if (c.killed) {
-            ASSERT_TRUE(WaitUntil([&] { return EncoderIsWriting(data); }, 60000));
+            ASSERT_TRUE(WaitUntil([&] { return EncoderIsWriting(child.tempRoot); }, 60000));
             child.process->kill();
         }
         ASSERT_TRUE(child.process->waitForFinished(60000));

@@ -13,7 +13,7 @@ public:
     explicit StagesWith(const RunStages& base) : m_base(base) {}
     std::function<bool(const QString&, const QString&, const std::function<void(const QString&)>&)> onExtract;
     std::function<void(const QString&, const QString&, const SpeechSettings&)> onSpeak;
-    std::function<void(const QStringList&, const QString&)> onJoin;
+    std::function<void(const QStringList&, FinalFile&)> onJoin;
 
     bool extract(const QString& workbookPath, const QString& runFolder,
                  const std::function<void(const QString&)>& setProgressText) const override {
@@ -21,11 +21,16 @@ public:
                          : m_base.extract(workbookPath, runFolder, setProgressText);
     }
     int cut(const QString& inputPath, int rate) const override { return m_base.cut(inputPath, rate); }
-    void speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech) const override {
-        onSpeak ? onSpeak(textPath, wavPath, speech) : m_base.speak(textPath, wavPath, speech);
+    // With onSpeak, where the marked lines begin is not known.
+    std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
+                               const std::vector<int64_t>& markLines) const override {
+        if (!onSpeak)
+            return m_base.speak(textPath, wavPath, speech, markLines);
+        onSpeak(textPath, wavPath, speech);
+        return {};
     }
-    void join(const QStringList& parts, const QString& outputPath) const override {
-        onJoin ? onJoin(parts, outputPath) : m_base.join(parts, outputPath);
+    void join(const QStringList& parts, FinalFile& output) const override {
+        onJoin ? onJoin(parts, output) : m_base.join(parts, output);
     }
 
 private:

@@ -1,0 +1,42 @@
+#include "conversion/workbooktag.h"
+
+#include "common/appinfo.h"
+#include "common/paths.h"
+#include "voice/speechengine.h"
+
+namespace tonalith {
+
+QString VoiceDisplayName(int voiceIndex) {
+    try {
+        const QList<VoiceToken> voices = TheSpeechEngine()->voices();
+        const int index = voiceIndex == -1 ? 0 : voiceIndex;
+        return index >= 0 && index < voices.size() ? voices.at(index).description : QString();
+    } catch (...) {
+        return {};  // the speech itself has told what is wrong with the engine
+    }
+}
+
+QString EncoderSettings(const MpegStream& firstPart) {
+    QString encoder = firstPart.encoder.isEmpty() ? QStringLiteral("LAME") : firstPart.encoder;
+    if (encoder.startsWith(QLatin1String("LAME")) && encoder.size() > 4 && encoder.at(4).isDigit())
+        encoder.insert(4, QLatin1Char(' '));
+    return ProductName + QLatin1Char(' ') + QStringLiteral(TONALITH_VERSION) + QStringLiteral(", ") + encoder +
+           QStringLiteral(" -h");
+}
+
+TagContent WorkbookTag(const QString& workbookPath, const QString& voiceName, const MpegStream& firstPart,
+                       int64_t lengthMs, std::vector<Chapter> chapters) {
+    TagContent tag;
+    tag.title = StripExtension(FileNameOf(workbookPath));
+    tag.artist = voiceName;
+    QString folder = FolderOf(workbookPath);
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    tag.album = FileNameOf(folder);
+    tag.encoderSettings = EncoderSettings(firstPart);
+    tag.lengthMs = lengthMs;
+    tag.chapters = std::move(chapters);
+    return tag;
+}
+
+}  // namespace tonalith

@@ -1,0 +1,25 @@
+#pragma once
+// What a workbook's MP3 tag says: the workbook's name as title, the voice as artist, the
+// workbook's folder as album, the encoding, the length and a chapter per sheet.
+
+#include "conversion/id3tag.h"
+#include "conversion/mpegstream.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tonalith {
+
+// The voice's name as the voice list shows it; the list's first voice for -1 (the engine's
+// default). Empty when the voice is not known.
+QString VoiceDisplayName(int voiceIndex);
+
+// "Tonalith 0.1.0, LAME 3.100 -h": the program and the encoder with its one setting.
+QString EncoderSettings(const MpegStream& firstPart);
+
+TagContent WorkbookTag(const QString& workbookPath, const QString& voiceName, const MpegStream& firstPart,
+                       int64_t lengthMs, std::vector<Chapter> chapters);
+
+}  // namespace tonalith
