@@ -103,8 +103,14 @@ QStringList DroppedPaths(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return paths;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.append(url.toLocalFile());
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+            continue;
+        // The path's own bytes: a name that is not UTF-8 arrives percent-encoded byte by byte,
+        // and decoding it as text would lose those bytes.
+        QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!url.host().isEmpty())
+            native.prepend("//" + url.host().toUtf8());  // as toLocalFile() gives a share's path
+        paths.append(PathFromNative(native));
     }
     return paths;
 }
@@ -239,8 +245,8 @@ void Form1::PushButton4_Click() {
     trap.at(132, [&] { setMousePointer(MousePointer::Default); });
 }
 
-// Files and folders dropped from the desktop: a file as dropped, a folder as every file in and
-// below it, whatever its kind.
+// Files and folders dropped from the desktop: a file as dropped, a folder as the workbooks in
+// and below it.
 bool Form1::ListView1_OLEDragOver(const QMimeData* data) { return !DroppedPaths(data).isEmpty(); }
 
 void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
@@ -250,9 +256,7 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
     for (const QString& path : dropped) {
         if (IsFolder(path)) {
             QStringList paths;
-            trap.at(212, [&] {
-                paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(path, QStringLiteral("*.*")); });
-            });
+            trap.at(212, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderWorkbookPaths(path); }); });
             trap.at(213, [&] { list.AppendAll(paths); });
         } else {
             trap.at(220, [&] { list.Append(path); });

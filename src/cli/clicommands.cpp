@@ -92,8 +92,9 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
         else
             out << line << '\n';
     };
+    uint64_t written = 0;  // the workbook's text keeps to one bound, whatever its sheets
     for (size_t index = only.value_or(0); index < (only ? *only + 1 : count); ++index)
-        WriteSheetText(*workbook, index, path, writeLine);
+        written += WriteSheetText(*workbook, index, path, writeLine, limits::MaxWorkbookOutputBytes - written);
     return ExitOk;
 }
 

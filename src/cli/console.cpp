@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include "common/paths.h"
+
 #include <QRegularExpression>
 
 #include <sys/ioctl.h>
@@ -59,7 +61,8 @@ void Console::output(const QString& text) {
     std::lock_guard lock(m_mutex);
     eraseLocked();
     m_stream.flush();
-    m_output << text.toStdString() << '\n';
+    // A path's own bytes, so that a script can open a file whose name is not UTF-8.
+    m_output << NativePath(text).toStdString() << '\n';
     m_output.flush();
     drawLocked();
     m_stream.flush();

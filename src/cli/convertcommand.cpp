@@ -17,8 +17,6 @@
 #include "common/trap.h"
 #include "conversion/encoder.h"
 
-#include <QFileInfo>
-
 #include <unistd.h>
 #include <csignal>
 #include <sstream>
@@ -107,7 +105,16 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
         return ExitFailed;
     }
 
-    const WorkbookList list = ExpandWorkbookPaths(options->paths);
+    // A folder scan can take long (a slow network share, a tree of millions of files): Ctrl-C
+    // ends it at once, before anything was made.
+    int scanSignal = 0;
+    const WorkbookList list = ExpandWorkbookPaths(options->paths, [&] {
+        if (scanSignal == 0)
+            scanSignal = stopSignals.wait(0);
+        return scanSignal != 0;
+    });
+    if (scanSignal != 0)
+        return 128 + scanSignal;
     for (const QString& folder : list.emptyFolders)
         console.line(QStringLiteral("FAILED %1: the folder holds no files to convert").arg(folder));
     if (list.workbooks.isEmpty())
@@ -117,7 +124,7 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
     QList<qint64> sizes;
     for (const QString& workbook : list.workbooks) {
         names << FileNameOf(workbook);
-        sizes << QFileInfo(workbook).size();
+        sizes << FileSizeOf(workbook);
     }
     const int total = static_cast<int>(list.workbooks.size());
     const qint64 startMs = NowMs();

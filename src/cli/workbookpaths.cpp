@@ -4,21 +4,20 @@
 #include "inputs/adding.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace tonalith::cli {
 
-WorkbookList ExpandWorkbookPaths(const QStringList& paths) {
+WorkbookList ExpandWorkbookPaths(const QStringList& paths, const ScanStop& stop) {
     WorkbookList list;
     for (const QString& given : paths) {
-        // Absolute, so the MP3 lands next to the workbook whatever the current folder.
-        const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        if (stop && stop())
+            break;
+        // Absolute, so the MP3 lands next to the workbook whatever the current folder. Text
+        // only: the name need not be UTF-8, and Qt's file classes would not find it.
+        const QString path =
+            QDir::cleanPath(QDir::isAbsolutePath(given) ? given : QDir::currentPath() + QLatin1Char('/') + given);
         if (IsFolder(path)) {
-            QStringList files = FolderScanPaths(path, QStringLiteral("*.*"));
-            // The MP3 files in a folder are results, most often of an earlier conversion of the
-            // same folder; taken as workbooks, each would be replaced by its own "MP3".
-            files.removeIf(
-                [](const QString& file) { return file.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive); });
+            const QStringList files = FolderWorkbookPaths(path, stop);
             if (files.isEmpty())
                 list.emptyFolders << path;
             list.workbooks += files;

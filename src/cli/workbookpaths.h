@@ -1,7 +1,8 @@
 #pragma once
-// The workbooks a command line names: each PATH as an absolute path, a folder replaced by
-// every file in it and below it, as when the folder is dropped on the window's list, except
-// the MP3 files there.
+// The workbooks a command line names: each PATH as an absolute path, a folder replaced by the
+// workbooks in it and below it, as when the folder is dropped on the window's list.
+
+#include "inputs/folderwalk.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ struct WorkbookList {
     QStringList emptyFolders;  // folders that held no file to convert
 };
 
-WorkbookList ExpandWorkbookPaths(const QStringList& paths);
+// stop ends a folder scan at once (Ctrl-C); what was found until then comes back.
+WorkbookList ExpandWorkbookPaths(const QStringList& paths, const ScanStop& stop = {});
 
 }  // namespace tonalith::cli

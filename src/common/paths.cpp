@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include "failure.h"
+#include "utf8.h"
 #include "wait.h"
 
 #include <QFile>
@@ -10,10 +11,63 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace tonalith {
 
-QByteArray NativePath(const QString& path) { return QFile::encodeName(path); }
+namespace {
+constexpr char16_t StrayByteBase = 0xDC00;  // stray bytes are 0x80 to 0xFF: U+DC80 to U+DCFF
+}  // namespace
+
+QByteArray NativePath(const QString& path) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(path.size()));
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path[i].unicode();
+        if (unit < 0x80) {
+            bytes.push_back(static_cast<char>(unit));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
+            AppendUtf8(bytes, QChar::surrogateToUcs4(unit, path[i + 1].unicode()));
+            ++i;
+        } else if (unit >= StrayByteBase + 0x80 && unit <= StrayByteBase + 0xFF) {
+            bytes.push_back(static_cast<char>(unit - StrayByteBase));
+        } else {
+            // Any other unpaired surrogate has no bytes of its own.
+            AppendUtf8(bytes, QChar::isSurrogate(unit) ? char32_t{0xFFFD} : char32_t{unit});
+        }
+    }
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString PathFromNative(const QByteArray& native) {
+    QString path;
+    path.reserve(native.size());
+    const char* p = native.constData();
+    const char* const end = p + native.size();
+    while (p < end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80) {
+            path += QChar(byte);
+            ++p;
+            continue;
+        }
+        char32_t code = 0;
+        const int length = DecodeUtf8(p, end, code);
+        if (length > 0) {
+            if (QChar::requiresSurrogates(code)) {
+                path += QChar(QChar::highSurrogate(code));
+                path += QChar(QChar::lowSurrogate(code));
+            } else {
+                path += QChar(static_cast<char16_t>(code));
+            }
+            p += length;
+        } else {
+            path += QChar(static_cast<char16_t>(StrayByteBase + byte));
+            ++p;
+        }
+    }
+    return path;
+}
 
 QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -29,6 +83,13 @@ bool IsFolder(const QString& path) {
         return false;
     struct stat info {};
     return ::stat(NativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+qint64 FileSizeOf(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(NativePath(path).constData(), &info) != 0)
+        return 0;
+    return static_cast<qint64>(info.st_size);
 }
 
 QString FileNameOf(const QString& path) {

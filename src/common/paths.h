@@ -10,6 +10,8 @@ namespace tonalith {
 bool PathExists(const QString& path);
 // True only when the path can be queried and is a folder.
 bool IsFolder(const QString& path);
+// The size of the file in bytes; 0 when it cannot be queried.
+qint64 FileSizeOf(const QString& path);
 // The part after the last "/", or the whole path when it has none.
 QString FileNameOf(const QString& path);
 // The part before the last ".", when that dot stands after the first character; else unchanged.
@@ -28,8 +30,14 @@ void WriteTextFile(const QString& text, const QString& path);
 // Creates or replaces the file with exactly these bytes. Throws Failure.
 void WriteBytesFile(const QByteArray& bytes, const QString& path);
 
-// The path in the file system's encoding, for POSIX calls.
+// The path in the file system's encoding, for POSIX calls: UTF-8, except that the stand-ins
+// that PathFromNative makes for stray bytes become those bytes again.
 QByteArray NativePath(const QString& path);
+// A path or name as the file system gives it. Names need not be UTF-8 (a Latin-1 "café.csv"
+// copied from an old disk): each byte that is not part of well-formed UTF-8 stands in the text
+// as the unpaired surrogate U+DC80 + (byte - 0x80), so NativePath gives back the very bytes
+// and such a file can still be opened, read and named.
+QString PathFromNative(const QByteArray& native);
 // A readable description of errno for messages.
 QString SystemErrorText(int error);
 

@@ -9,6 +9,7 @@
 #include "common/trap.h"
 #include "common/wait.h"
 #include "spreadsheet/workbookfailure.h"
+#include "spreadsheet/workbooklimits.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +57,7 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     QString sheetTextPath;
     trap.at(112, [&] { sheetTextPath = runFolder + QStringLiteral("/XlTmp.txt"); });
     int64_t lineCount = 0;  // 114
+    uint64_t gatheredBytes = 0;
     std::optional<TextFileWriter> gathered;
     trap.at(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
 
@@ -67,8 +69,22 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     for (size_t index = 0; index < sheetCount; ++index) {
         trap.at(122, [&] { DeleteFileQuiet(sheetTextPath); });
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
-        if (!trap.at(124, [&] { SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath); }))
+        // The workbook's text keeps to one bound: a sheet that would pass it is refused before
+        // its text is written, and, told once, ends the reading.
+        bool tooLarge = false;
+        if (!trap.at(124, [&] {
+                try {
+                    SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
+                                    limits::MaxWorkbookOutputBytes - gatheredBytes);
+                } catch (const WorkbookTextTooLarge&) {
+                    tooLarge = true;
+                    throw;
+                }
+            })) {
+            if (tooLarge)
+                break;
             continue;
+        }
         std::optional<TextFileReader> reader;
         if (!trap.at(126, [&] { reader.emplace(sheetTextPath); }))
             continue;
@@ -79,8 +95,14 @@ bool extract(const QString& workbookPath, const QString& runFolder,
             if (!trap.at(130, [&] {
                     const std::string_view line = reader->readLine();
                     saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
+                    // The sheet's text was within the bound when it was written; a file that
+                    // changed since must not carry the gathered text past it.
+                    if (gatheredBytes + line.size() + 1 > limits::MaxWorkbookOutputBytes)
+                        throw Failure(
+                            QStringLiteral("The text of %1 has changed while it was read.").arg(workbookPath));
                     gathered->write(line);
                     gathered->write("\n");
+                    gatheredBytes += line.size() + 1;
                 }))
                 break;
             ++lineCount;                 // 132

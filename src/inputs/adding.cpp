@@ -2,6 +2,7 @@
 
 #include "inputs/filelisting.h"
 #include "inputs/folderwalk.h"
+#include "inputs/workbookkinds.h"
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -19,11 +20,13 @@ QString DialogFolderOf(const QString& path) {
 
 }  // namespace
 
-QStringList FolderScanPaths(const QString& folder, const QString& pattern) {
+QStringList FolderScanPaths(const QString& folder, const QString& pattern, const ScanStop& stop) {
     QStringList folders{folder + QLatin1Char('/')};  // 112
-    GetSubDirectories2016(folders, true);            // 114
+    GetSubDirectories2016(folders, true, stop);      // 114
     QStringList paths;
-    for (QString each : folders) {                              // 116
+    for (QString each : folders) {  // 116
+        if (stop && stop())
+            break;
         each.chop(1);                                           // 118
         for (const QString& name : ListFiles(each, pattern)) {  // 120, 122
             if (name.startsWith(QLatin1Char('~')))              // 124
@@ -52,6 +55,12 @@ QString FolderScanPattern(const QString& answer) {
     if (answer.contains(QLatin1Char('.')))
         return answer;
     return QStringLiteral("*.") + answer;
+}
+
+QStringList FolderWorkbookPaths(const QString& folder, const ScanStop& stop) {
+    QStringList paths = FolderScanPaths(folder, QStringLiteral("*.*"), stop);
+    paths.removeIf([](const QString& path) { return !IsWorkbookName(FileNameOf(path)); });
+    return paths;
 }
 
 bool OpenFilesAnswerTooLong(const QStringList& files) {

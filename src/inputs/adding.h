@@ -2,6 +2,8 @@
 // The core of the ways of adding files: what a folder scan or a dropped folder adds, and how
 // the answer of the open-files dialog becomes list paths.
 
+#include "inputs/folderwalk.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,16 @@ namespace tonalith {
 // The paths a folder scan adds, in order: the folder's own matching files, then those of every
 // folder below it, level by level (GetSubDirectories2016). Names starting with "~" (office lock
 // and temporary files) and files that are exactly hidden plus archive are left out. pattern is
-// a ListFiles pattern ("*." plus the user's answer; "*.*" for a dropped folder).
+// a ListFiles pattern ("*." plus the user's answer). Each folder is listed once however many
+// links lead to it; each folder's files come in natural name order (f1, f2, f10). When stop
+// says so the scan ends at once and gives what it has found so far.
 // Touches no widget: run it off the window's thread.
-QStringList FolderScanPaths(const QString& folder, const QString& pattern);
+QStringList FolderScanPaths(const QString& folder, const QString& pattern, const ScanStop& stop = {});
+
+// The workbooks a dropped folder or a folder on the command line stands for: the scan of every
+// name, less the files that are no workbook by their kind (IsWorkbookName): no MP3s, pictures
+// or notes.
+QStringList FolderWorkbookPaths(const QString& folder, const ScanStop& stop = {});
 
 // The open-files dialog's filters: Excel's own first, as the button is named for Excel, then every
 // kind the spreadsheet engine reads, then every file.

@@ -9,6 +9,8 @@
 #include "common/trap.h"
 #include "common/wait.h"
 
+#include <set>
+
 namespace tonalith {
 namespace {
 
@@ -19,14 +21,46 @@ constexpr qsizetype PathLimit = 260;
 // so no folder is left out for its attributes.
 constexpr bool MayEnter(const QString& /*folder*/) { return true; }
 
-}  // namespace
+// What one scan shares across its levels.
+struct Scan {
+    const ScanStop& stop;
+    std::set<FolderIdentity> met;  // every folder listed so far
+    bool stopped = false;
 
-void GetSubDirectories2016(QStringList& folders, bool recurse) {
+    bool stopNow() {
+        if (!stopped && stop && stop())
+            stopped = true;
+        return stopped;
+    }
+};
+
+// The subfolders of folder that the walk takes, in name order. Real folders claim their
+// identity before links do, so a link to a sibling never hides the sibling itself.
+QStringList NewSubfolders(const QString& folder, Scan& scan) {
+    const std::vector<Subfolder> subfolders = ReadSubfolders(folder);
+    std::vector<bool> taken(subfolders.size(), false);
+    for (const bool links : {false, true}) {
+        for (size_t i = 0; i < subfolders.size(); ++i) {
+            const Subfolder& sub = subfolders[i];
+            if (sub.link != links || sub.name.size() >= PathLimit || HasOddCharacters(sub.name))  // 124 to 128
+                continue;
+            taken[i] = scan.met.insert(sub.identity).second;
+        }
+    }
+    QStringList names;
+    for (size_t i = 0; i < subfolders.size(); ++i) {
+        if (taken[i])
+            names.append(folder + subfolders[i].name + QLatin1Char('/'));  // 132, 134
+    }
+    return names;
+}
+
+void WalkLevel(QStringList& folders, bool recurse, Scan& scan) {
     Trap trap(Literal::GetSubDirectories2016);
     QStringList newFolders;  // 104
 
     // 106: folders may lose entries as it goes, so walk it by position.
-    for (qsizetype i = 0; i < folders.size();) {
+    for (qsizetype i = 0; i < folders.size() && !scan.stopNow();) {
         const QString folder = folders[i];
         bool removed = false;
         bool enter = false;
@@ -41,9 +75,9 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
         if (enter) {
             trap.setMode(Trap::Mode::Silent);
             trap.at(118, [&] {
-                QStringList names;
                 try {
-                    names = ReadFolderEntries(folder, EntryKind::Folders);
+                    YieldEvents();  // 120
+                    newFolders += NewSubfolders(folder, scan);
                 } catch (const Failure& failure) {
                     // 138 to 148: a folder that cannot be listed drops out without a word.
                     if (failure.number() != FailureNumber::PermissionDenied &&
@@ -51,13 +85,6 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
                         throw;
                     folders.removeAt(folders.indexOf(folder));
                     removed = true;
-                    return;
-                }
-                for (const QString& name : names) {
-                    YieldEvents();                                           // 120
-                    if (name.size() >= PathLimit || HasOddCharacters(name))  // 124 to 128
-                        continue;
-                    newFolders.append(folder + name + QLatin1Char('/'));  // 132, 134
                 }
             });
         }
@@ -66,11 +93,13 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
     }
 
     // 150: the deeper levels are appended to this level's new folders.
-    if (!newFolders.isEmpty() && recurse)
-        trap.at(150, [&] { GetSubDirectories2016(newFolders, true); });
+    if (!newFolders.isEmpty() && recurse && !scan.stopNow())
+        trap.at(150, [&] { WalkLevel(newFolders, true, scan); });
     trap.setMode(Trap::Mode::Report);
 
     for (const QString& folder : newFolders) {  // 152
+        if (scan.stopNow())
+            return;
         trap.at(154, [&] {
             if (!IsFolder(folder))
                 return;
@@ -79,6 +108,18 @@ void GetSubDirectories2016(QStringList& folders, bool recurse) {
                 folders.append(folder);  // 160
         });
     }
+}
+
+}  // namespace
+
+void GetSubDirectories2016(QStringList& folders, bool recurse, const ScanStop& stop) {
+    Scan scan{stop, {}, false};
+    // The caller's folders are met before anything below them, so no link leads back into them.
+    for (const QString& folder : folders) {
+        if (const std::optional<FolderIdentity> identity = IdentityOf(folder))
+            scan.met.insert(*identity);
+    }
+    WalkLevel(folders, recurse, scan);
 }
 
 }  // namespace tonalith

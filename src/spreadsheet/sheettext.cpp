@@ -63,40 +63,90 @@ void* SheetTextBuilder::allocateBlock(size_t bytes) {
     return block;
 }
 
-void SheetTextBuilder::setCell(uint32_t row, uint32_t column, std::string_view displayedText) {
-    if (displayedText.empty())
-        return;
-    displayedText = cutText(displayedText, limits::MaxCellTextBytes);
-    if (m_cellCount >= limits::MaxCellsPerSheet || m_textTotal + displayedText.size() > limits::MaxSheetTextBytes)
-        throw SheetTooLarge();
+namespace {
+// Texts this long are looked up before they are stored again; shorter ones cost less to store
+// than to index.
+constexpr size_t LongText = 256;
+constexpr uint32_t QuotingBytes = sizeof(uint32_t);
 
-    const auto length = static_cast<uint32_t>(displayedText.size());
-    if (m_textBlockSize - m_textUsed < length) {
+uint32_t quotingFor(std::string_view text) {
+    if (!needsQuotes(text))
+        return 0;
+    return 2 + static_cast<uint32_t>(std::count(text.begin(), text.end(), '"'));
+}
+}  // namespace
+
+uint32_t SheetTextBuilder::quotingOf(const Cell& cell) const {
+    uint32_t quoting = 0;
+    std::memcpy(&quoting, m_textBlocks[cell.block].get() + cell.offset - QuotingBytes, QuotingBytes);
+    return quoting;
+}
+
+std::pair<uint32_t, uint32_t> SheetTextBuilder::store(std::string_view text) {
+    if (m_storedAny && textOf(m_lastStored) == text)
+        return {m_lastStored.block, m_lastStored.offset};
+    if (text.size() >= LongText) {
+        if (const auto found = m_longTexts.find(text); found != m_longTexts.end())
+            return found->second;
+    }
+    if (m_textTotal + QuotingBytes + text.size() > limits::MaxSheetTextBytes)
+        throw SheetTooLarge();
+    const auto length = static_cast<uint32_t>(text.size());
+    if (m_textBlockSize - m_textUsed < QuotingBytes + length) {
         constexpr uint32_t smallest = 4096, largest = 4u << 20;
         const uint32_t next = m_textBlockSize == 0 ? smallest : std::min(m_textBlockSize * 2, largest);
-        m_textBlockSize = std::max(next, length);
+        m_textBlockSize = std::max(next, QuotingBytes + length);
         m_textBlocks.emplace_back(static_cast<char*>(allocateBlock(m_textBlockSize)));
         m_textUsed = 0;
     }
-    std::memcpy(m_textBlocks.back().get() + m_textUsed, displayedText.data(), length);
+    char* at = m_textBlocks.back().get() + m_textUsed;
+    const uint32_t quoting = quotingFor(text);
+    std::memcpy(at, &quoting, QuotingBytes);
+    std::memcpy(at + QuotingBytes, text.data(), length);
+    const std::pair place{static_cast<uint32_t>(m_textBlocks.size() - 1), m_textUsed + QuotingBytes};
+    m_textUsed += QuotingBytes + length;
+    m_textTotal += QuotingBytes + length;
+    if (length >= LongText)
+        m_longTexts.emplace(std::string_view(at + QuotingBytes, length), place);
+    m_lastStored = Cell{0, 0, place.first, place.second, length};
+    m_storedAny = true;
+    return place;
+}
 
-    const size_t block = cellBlockOf(m_cellCount);
-    if (block == m_cellBlocks.size())
-        m_cellBlocks.emplace_back(static_cast<Cell*>(allocateBlock(sizeof(Cell) << (block + FirstCellBlockBits))));
+void SheetTextBuilder::setCells(uint32_t row, uint32_t column, uint32_t count, std::string_view displayedText) {
+    if (displayedText.empty() || count == 0)
+        return;
+    displayedText = cutText(displayedText, limits::MaxCellTextBytes);
+    if (count > limits::MaxCellsPerSheet - std::min<uint64_t>(m_cellCount, limits::MaxCellsPerSheet))
+        throw SheetTooLarge();
+    const auto [textBlock, textOffset] = store(displayedText);
+    const auto length = static_cast<uint32_t>(displayedText.size());
+    const Cell first{row, column, textBlock, textOffset, length};
+    const uint64_t written = length + quotingOf(first);
+
     if (m_cellCount > 0) {
         const Cell& before = cell(m_cellCount - 1);
         if (row < before.row || (row == before.row && column <= before.column))
             m_inOrder = false;
     }
-    cell(m_cellCount++) = Cell{row, column, static_cast<uint32_t>(m_textBlocks.size() - 1), m_textUsed, length};
-    m_textUsed += length;
-    m_textTotal += length;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t block = cellBlockOf(m_cellCount);
+        if (block == m_cellBlocks.size())
+            m_cellBlocks.emplace_back(static_cast<Cell*>(allocateBlock(sizeof(Cell) << (block + FirstCellBlockBits))));
+        cell(m_cellCount++) = Cell{row, column + i, textBlock, textOffset, length};
+    }
+    m_cellBytes += written * count;
 
     if (!m_any || row > m_lastRow)
         m_lastRow = row;
-    if (!m_any || column > m_lastColumn)
-        m_lastColumn = column;
+    if (!m_any || column + count - 1 > m_lastColumn)
+        m_lastColumn = column + count - 1;
     m_any = true;
+}
+
+uint64_t SheetTextBuilder::writtenBytes() const {
+    const uint64_t lines = lineCount();
+    return m_cellBytes + lines * m_lastColumn + lines;
 }
 
 uint32_t SheetTextBuilder::lineCount() const { return m_any ? m_lastRow + 1 : 0; }
@@ -130,11 +180,15 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
             while (last + 1 < m_cellCount && at(last + 1).row == row && at(last + 1).column == at(next).column)
                 ++last;
             const Cell& found = at(last);
+            if (line.size() + (found.column - column) + found.length + quotingOf(found) > limits::MaxLineBytes)
+                throw SheetTooLarge();
             line.append(found.column - column, '\t');
             column = found.column;
             appendCell(line, textOf(found));
             next = last + 1;
         }
+        if (line.size() + (m_lastColumn - column) > limits::MaxLineBytes)
+            throw SheetTooLarge();
         line.append(m_lastColumn - column, '\t');
         sendLine(line);
     }
@@ -188,9 +242,11 @@ void SheetTextBuilder::keepTopLeftOnly(std::vector<CellArea> areas) {
 void SheetTextBuilder::recomputeBounds() {
     m_any = m_cellCount > 0;
     m_lastRow = m_lastColumn = 0;
+    m_cellBytes = 0;
     for (size_t i = 0; i < m_cellCount; ++i) {
         m_lastRow = std::max(m_lastRow, cell(i).row);
         m_lastColumn = std::max(m_lastColumn, cell(i).column);
+        m_cellBytes += cell(i).length + quotingOf(cell(i));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tonalith {
@@ -39,17 +40,29 @@ public:
     // Row and column are 0-based. Cells may arrive in any order; a later value for the same
     // cell replaces an earlier one. Empty text counts as no value; text longer than a cell
     // can hold is cut. Throws SheetTooLarge past the limits.
-    void setCell(uint32_t row, uint32_t column, std::string_view displayedText);
+    void setCell(uint32_t row, uint32_t column, std::string_view displayedText) {
+        setCells(row, column, 1, displayedText);
+    }
+    // The same text in count cells of one row from column on. The text is kept once, here and
+    // whenever the same long text comes again (a shared string in many cells), so what is held
+    // grows with the cells, not with the text they repeat. The limit on cells is checked
+    // before anything is added.
+    void setCells(uint32_t row, uint32_t column, uint32_t count, std::string_view displayedText);
     // A merged area shows its value in its top-left cell only: drops every value inside these
     // areas except at their top-left corners.
     void keepTopLeftOnly(std::vector<CellArea> areas);
 
     size_t cellCount() const { return m_cellCount; }
+    // The text held in memory: each text kept once.
     uint64_t textBytes() const { return m_textTotal; }
+    // The bytes writeLines sends, each line counted with one more byte for its line ending;
+    // known before anything is written. Exact unless a cell was given twice, then more.
+    uint64_t writtenBytes() const;
 
     // Number of lines the sheet will have (last row holding a value + 1, or 0).
     uint32_t lineCount() const;
-    // Calls sendLine once per line, in row order, without line endings.
+    // Calls sendLine once per line, in row order, without line endings. Throws SheetTooLarge
+    // for a line longer than the line limit, before that line is sent.
     void writeLines(const std::function<void(std::string_view line)>& sendLine) const;
 
     void clear();
@@ -77,6 +90,10 @@ private:
     std::string_view textOf(const Cell& cell) const {
         return {m_textBlocks[cell.block].get() + cell.offset, cell.length};
     }
+    // Each text is stored after the number of bytes its quoting adds when written.
+    uint32_t quotingOf(const Cell& cell) const;
+    // Where a text is stored: {block, offset}, storing it when it is not held yet.
+    std::pair<uint32_t, uint32_t> store(std::string_view text);
     void recomputeBounds();
 
     struct BlockFree {
@@ -93,6 +110,11 @@ private:
     uint32_t m_textBlockSize = 0;  // of the last text block
     uint32_t m_textUsed = 0;       // in the last text block
     uint64_t m_textTotal = 0;
+    uint64_t m_cellBytes = 0;  // the written text of every cell, quoting included
+    // Long texts already stored, by content; the views point into the text blocks.
+    std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> m_longTexts;
+    Cell m_lastStored{};  // the text stored last, for a text that comes again at once
+    bool m_storedAny = false;
     uint32_t m_lastRow = 0;
     uint32_t m_lastColumn = 0;
     bool m_any = false;

@@ -23,23 +23,40 @@ inline constexpr uint64_t RatioCheckFloor = 16ull << 20;
 // Text held for one cell or one shared string: Excel keeps at most 32,767 characters per cell,
 // which is at most four times as many UTF-8 bytes.
 inline constexpr uint32_t MaxCellTextBytes = 4 * 32767;
-// Cells one sheet may hold once repeats are expanded, the text they may hold together, and
-// shared strings per workbook. Fuzzing builds use lower ceilings so that inputs reaching them
-// stay quick; the checks themselves are the same.
-// A reader that holds all sheets at once (ODF) keeps to the workbook ceilings as well.
+// What a reader holds in memory at once. Together they keep the reading of any workbook, real
+// or hostile, to some 256 MB: cells take 20 bytes each (and 4 more while put in order), text
+// that repeats (a shared string, a repeated ODF cell) is held once, and the text of a sheet,
+// the shared strings and the merged areas have their own ceilings. A reader that holds all
+// sheets at once (ODF) keeps to the workbook ceilings as well. Fuzzing builds use lower
+// ceilings so that inputs reaching them stay quick; the checks themselves are the same.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 inline constexpr uint64_t MaxCellsPerSheet = 1ull << 20;
-inline constexpr uint64_t MaxSheetTextBytes = 64ull << 20;
+inline constexpr uint64_t MaxSheetTextBytes = 16ull << 20;
 inline constexpr uint64_t MaxCellsPerWorkbook = 2ull << 20;
-inline constexpr uint64_t MaxWorkbookTextBytes = 128ull << 20;
+inline constexpr uint64_t MaxWorkbookTextBytes = 32ull << 20;
 #else
-inline constexpr uint64_t MaxCellsPerSheet = 32ull << 20;
-inline constexpr uint64_t MaxSheetTextBytes = 1ull << 30;
-inline constexpr uint64_t MaxCellsPerWorkbook = 64ull << 20;
-inline constexpr uint64_t MaxWorkbookTextBytes = 2ull << 30;
+inline constexpr uint64_t MaxCellsPerSheet = 4ull << 20;
+inline constexpr uint64_t MaxSheetTextBytes = 48ull << 20;
+inline constexpr uint64_t MaxCellsPerWorkbook = 4ull << 20;
+inline constexpr uint64_t MaxWorkbookTextBytes = 48ull << 20;
 #endif
-inline constexpr uint64_t MaxSharedStrings = 32ull << 20;
-inline constexpr uint64_t MaxSharedStringBytes = 1ull << 30;
+inline constexpr uint64_t MaxMergedAreas = 1ull << 20;
+inline constexpr uint64_t MaxSharedStrings = 2ull << 20;
+inline constexpr uint64_t MaxSharedStringBytes = 32ull << 20;
 inline constexpr uint64_t MaxStyles = 1u << 20;
+// Sheets of one workbook (LibreOffice's own ceiling); each costs a little even when empty.
+inline constexpr uint64_t MaxSheets = 10000;
+// One line of a sheet's text, built whole before it is written.
+inline constexpr uint64_t MaxLineBytes = 16ull << 20;
+// The workbook stream of an Excel 97-2003 file, read into memory (Excel's own files of 65,536
+// rows by 256 columns stay far below it).
+inline constexpr uint64_t MaxBiffStreamBytes = 128ull << 20;
+
+// The text of one workbook as it is written out for speech: some 400 hours of speech. Cells
+// repeated across a sheet (one long text over every column, a cell at the far corner that
+// pads every line with 16,383 tabs) can make a small file stand for far more; such a
+// workbook is refused before its text is written.
+inline constexpr uint64_t MaxWorkbookOutputBytes = 1ull << 30;
+inline constexpr char MaxWorkbookOutputText[] = "1 GB";
 
 }  // namespace tonalith::limits

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tonalith {
@@ -38,10 +40,22 @@ QString openErrorText(int code) {
     }
 }
 
-void checkEntryCount(zip_t* archive, const QString& path) {
-    if (static_cast<uint64_t>(zip_get_num_entries(archive, 0)) > limits::MaxZipEntries) {
+// The number of parts, and that no two share a name: a part looked up by name would be the
+// first of them, while another program may take the other, so such a file is damaged.
+void checkEntries(zip_t* archive, const QString& path) {
+    const auto count = static_cast<uint64_t>(zip_get_num_entries(archive, 0));
+    if (count > limits::MaxZipEntries) {
         zip_discard(archive);
         throw WorkbookFailure(path, QStringLiteral("the file holds too many parts to be a workbook."));
+    }
+    std::unordered_set<std::string> names;
+    for (uint64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
+        if (name && !names.insert(name).second) {
+            const QString part = QString::fromUtf8(name);
+            zip_discard(archive);
+            throw DamagedWorkbook(path, QStringLiteral("it holds two parts named %1").arg(part));
+        }
     }
 }
 
@@ -60,7 +74,7 @@ std::unique_ptr<ZipPackage> ZipPackage::open(const QString& path) {
     if (!archive)
         throw WorkbookFailure(path, openErrorText(code),
                               code == ZIP_ER_NOENT ? FailureNumber::FileNotFound : FailureNumber::TypeMismatch);
-    checkEntryCount(archive, path);
+    checkEntries(archive, path);
     return std::unique_ptr<ZipPackage>(new ZipPackage(archive, path));
 }
 
@@ -86,7 +100,7 @@ std::unique_ptr<ZipPackage> ZipPackage::fromBytes(const QByteArray& bytes, const
         throw WorkbookFailure(path, openErrorText(code));
     }
     zip_error_fini(&error);
-    checkEntryCount(archive, path);
+    checkEntries(archive, path);
     return std::unique_ptr<ZipPackage>(new ZipPackage(archive, path));
 }
 

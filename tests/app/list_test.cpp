@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/listviewitems.h"
 #include "common/appinfo.h"
+#include "common/paths.h"
 #include "common/settings.h"
 #include "inputs/adding.h"
 #include "inputs/samplefiles.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdio>
 #include <functional>
 
 using namespace tonalith;
@@ -308,10 +311,14 @@ TEST_F(InputListView, AddAllFilesInFolderTakesAnExtensionOrAPattern) {
     }
 }
 
-TEST_F(InputListView, DropAddsFilesAsDroppedAndEveryFileBelowAFolder) {
+TEST_F(InputListView, DropAddsFilesAsDroppedAndTheWorkbooksBelowAFolder) {
     const QString root = testkit::MakeTempFolder();
     testkit::MakeTree(root, {"Inbox/report.pdf", "Inbox/~$lock.xlsx", "Inbox/.secret.xlsx", "Inbox/Old/sheet.ods",
-                             "Other/x.csv", "loose.xlsx"});
+                             "Inbox/sheet.mp3", "Inbox/photo.png", "Other/x.csv", "loose.xlsx"});
+    // A link back to the folder itself, and a Latin-1 name ("café.csv") that is not UTF-8.
+    ASSERT_EQ(::symlink(".", NativePath(root + "/Inbox/self").constData()), 0);
+    const QByteArray latin1 = NativePath(root) + "/caf\xe9.csv";
+    ASSERT_TRUE(std::fclose(std::fopen(latin1.constData(), "wb")) == 0);
     auto drop = [&](QMimeData& data) {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport(), &enter);
@@ -327,11 +334,17 @@ TEST_F(InputListView, DropAddsFilesAsDroppedAndEveryFileBelowAFolder) {
     EXPECT_TRUE(items().isEmpty());
 
     QMimeData files;
+    // A file manager sends the bytes of a name that is not UTF-8 percent-encoded.
+    const QUrl latin1Url = QUrl::fromEncoded("file://" + latin1.toPercentEncoding("/"));
     files.setUrls({QUrl::fromLocalFile(root + "/loose.xlsx"), QUrl::fromLocalFile(root + "/gone.xls"),
-                   QUrl::fromLocalFile(root + "/Inbox"), QUrl::fromLocalFile(root + "/Other")});
+                   QUrl::fromLocalFile(root + "/Inbox"), QUrl::fromLocalFile(root + "/Other"), latin1Url});
     EXPECT_TRUE(drop(files));
-    EXPECT_EQ(items(), (QStringList{root + "/loose.xlsx", root + "/gone.xls", root + "/Inbox/report.pdf",
-                                    root + "/Inbox/Old/sheet.ods", root + "/Other/x.csv"}));
+    const QStringList added = items();
+    EXPECT_EQ(added.mid(0, 4), (QStringList{root + "/loose.xlsx", root + "/gone.xls", root + "/Inbox/Old/sheet.ods",
+                                            root + "/Other/x.csv"}));
+    ASSERT_EQ(added.size(), 5);
+    EXPECT_EQ(NativePath(added[4]), latin1);
+    ::unlink(latin1.constData());  // Qt's own removal of the test folder cannot name it
     EXPECT_EQ(form.mousePointer(), MousePointer::Default);
 }
 

@@ -2,9 +2,12 @@
 
 #include "support/testenv.h"
 
+#include "common/paths.h"
+
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <cstring>
 
 namespace tonalith::testkit {
@@ -44,8 +47,17 @@ ToolResult Finish(QProcess& process) {
 ToolResult RunCli(const QStringList& arguments, const ToolWorld& world) { return Finish(*StartCli(arguments, world)); }
 
 QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // By the path's own bytes, so that names that are not UTF-8 are read too.
+    QFile file;
+    FILE* raw = std::fopen(NativePath(path).constData(), "rb");
+    if (!raw)
+        return QByteArray();
+    QByteArray bytes;
+    if (file.open(raw, QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    std::fclose(raw);
+    return bytes;
 }
 
 QString WriteCsv(const QString& path, int rows, const QString& word) {

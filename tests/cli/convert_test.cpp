@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <csignal>
+#include <cstdio>
 
 namespace tonalith::testkit {
 namespace {
@@ -250,6 +252,37 @@ TEST(ConvertTool, UsageErrorsEndWithTwo) {
         EXPECT_TRUE(result.err.contains(QLatin1String(c.says))) << result.err.toStdString();
         EXPECT_FALSE(PathExists(world.workingFolder + QStringLiteral("/Book.mp3")));
     }
+}
+
+// Links back up the tree once made the scan run for ever; a Latin-1 name was skipped.
+TEST(ConvertTool, FolderWithLinksAndANameThatIsNotUtf8) {
+    const ToolWorld world = MakeToolWorld();
+    const QString data = MakeTempFolder(QStringLiteral("books"));
+    const QString out = MakeTempFolder(QStringLiteral("out"));
+    QDir(data).mkpath(QStringLiteral("a"));
+    QDir(data).mkpath(QStringLiteral("b"));
+    WriteCsv(data + QStringLiteral("/a/Jan.csv"), 2);
+    for (const char* link : {"a/up", "b/up"})
+        ASSERT_EQ(::symlink("..", (NativePath(data) + '/' + link).constData()), 0);
+    ASSERT_EQ(::symlink(".", (NativePath(data) + "/self").constData()), 0);
+    const QByteArray latin1 = NativePath(data) + "/caf\xe9.csv";
+    FILE* file = std::fopen(latin1.constData(), "wb");
+    ASSERT_TRUE(file);
+    std::fputs("Coffee,2\nTea,3\n", file);
+    std::fclose(file);
+    WriteBytesFile("a picture", data + QStringLiteral("/cover.png"));
+
+    const ToolResult result = RunCli({"convert", "--quiet", "--output-dir", out, data}, world);
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    // Each workbook once, named on standard output by the bytes of its name.
+    QStringList made = Lines(result.out);
+    made.sort();
+    EXPECT_EQ(made, QStringList({out + "/Jan.mp3", QString::fromUtf8(NativePath(out) + "/caf\xe9.mp3")}));
+    ExpectWholeMp3(out + QStringLiteral("/Jan.mp3"));
+    ExpectWholeMp3(PathFromNative(NativePath(out) + "/caf\xe9.mp3"));
+    // Qt's own removal of the test folders cannot name these.
+    ::unlink(latin1.constData());
+    ::unlink((NativePath(out) + "/caf\xe9.mp3").constData());
 }
 
 // Ctrl-C while an MP3 is being encoded: the tool ends its children, removes its run folders and

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <unistd.h>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 using namespace tonalith;
@@ -74,4 +77,43 @@ TEST(Paths, ExistenceAndFiles) {
     WriteBytesFile(QByteArray("\x00\x01\xff", 3), file);
     EXPECT_EQ(QFile(file).size(), 3);
     EXPECT_THROW(WriteBytesFile("x", dir + QStringLiteral("/missing/x.bin")), Failure);
+}
+
+TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
+    auto units = [](std::initializer_list<char16_t> list) {
+        return QString(reinterpret_cast<const QChar*>(list.begin()), static_cast<qsizetype>(list.size()));
+    };
+    struct Case {
+        QByteArray native;
+        QString text;
+    };
+    const Case cases[] = {
+        {"/data/Book.xlsx", QStringLiteral("/data/Book.xlsx")},
+        {"/data/caf\xc3\xa9.csv", QStringLiteral("/data/café.csv")},                                  // UTF-8
+        {"/data/caf\xe9.csv", QStringLiteral("/data/caf") + QChar(0xDCE9) + QStringLiteral(".csv")},  // Latin-1
+        {"\xf0\x9f\x93\x8a.xlsx", QStringLiteral("\U0001F4CA.xlsx")},                                 // outside the BMP
+        {"\xed\xa0\x80", units({0xDCED, 0xDCA0, 0xDC80})},  // an encoded surrogate
+        {"\xc3", QString(QChar(0xDCC3))},                   // a cut-off sequence
+        {"\xc0\xaf", units({0xDCC0, 0xDCAF})},              // an overlong "/"
+        {"", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native.toHex().toStdString());
+        EXPECT_EQ(PathFromNative(c.native), c.text);
+        EXPECT_EQ(NativePath(c.text), c.native);
+    }
+    // Unpaired surrogates that stand for no byte have no bytes of their own.
+    EXPECT_EQ(NativePath(QString(QChar(0xD800))), QByteArray("\xef\xbf\xbd"));
+    EXPECT_EQ(NativePath(QString(QChar(0xDC41))), QByteArray("\xef\xbf\xbd"));
+
+    // Such a file can be found, sized and read by its name.
+    const QByteArray folder = NativePath(testkit::MakeTempFolder());
+    FILE* raw = std::fopen((folder + "/r\xe9sum\xe9.csv").constData(), "wb");
+    ASSERT_TRUE(raw);
+    std::fputs("a,b\n", raw);
+    std::fclose(raw);
+    const QString path = PathFromNative(folder + "/r\xe9sum\xe9.csv");
+    EXPECT_TRUE(PathExists(path));
+    EXPECT_EQ(FileSizeOf(path), 4);
+    ::unlink(NativePath(path).constData());  // Qt's own removal of the test folder cannot name it
 }

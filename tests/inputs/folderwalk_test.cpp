@@ -1,6 +1,9 @@
 #include "inputs/folderwalk.h"
+#include "common/paths.h"
 #include "inputs/adding.h"
 #include "inputs/filelisting.h"
+#include "inputs/folderentries.h"
+#include "inputs/workbookkinds.h"
 #include "support/filetree.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
@@ -11,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 using namespace tonalith;
 using testkit::MakeTree;
@@ -113,16 +119,154 @@ TEST(FolderWalk, DoesNotEnterAFolderWhosePathReaches260Characters) {
     EXPECT_EQ(notEntered, (QStringList{root + "/" + longer + "/"}));
 }
 
-TEST(FolderWalk, EndsACycleOfFolderLinks) {
+TEST(FolderWalk, WalksEachFolderOnceWhateverLinksLeadToIt) {
+    testkit::ScriptedDialogs dialogs;
+    const QString outside = testkit::MakeTempFolder("outside");
+    MakeTree(outside, {"o.csv"});
+    struct Link {
+        const char* at;
+        QString target;
+    };
+    struct Case {
+        const char* layout;
+        QStringList tree;
+        std::vector<Link> links;
+        QStringList folders;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"a link to the folder itself", {"a.csv"}, {{"self", "."}}, {"/"}, {"/a.csv"}},
+        // Two ways back up: each level would double the paths without end.
+        {"two links back to the parent",
+         {"a/x.csv", "b/y.csv"},
+         {{"a/up", ".."}, {"b/up", ".."}},
+         {"/", "/a/", "/b/"},
+         {"/a/x.csv", "/b/y.csv"}},
+        // "alias" sorts first, yet the real folder is the one that is walked.
+        {"a link to a sibling", {"zeta/z.csv"}, {{"alias", "zeta"}}, {"/", "/zeta/"}, {"/zeta/z.csv"}},
+        {"a deeper link to a folder met before",
+         {"one/two/t.csv"},
+         {{"one/two/again", "../../one"}},
+         {"/", "/one/", "/one/two/"},
+         {"/one/two/t.csv"}},
+        {"two links to one folder elsewhere",
+         {},
+         {{"first", outside}, {"second", outside}},
+         {"/", "/first/"},
+         {"/first/o.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const QString root = testkit::MakeTempFolder();
+        MakeTree(root, c.tree);
+        for (const Link& link : c.links)
+            ASSERT_EQ(::symlink(NativePath(link.target).constData(), NativePath(root + "/" + link.at).constData()), 0);
+        EXPECT_EQ(walk(root), c.folders);
+        EXPECT_EQ(relativeTo(root, FolderScanPaths(root, "*.*")), c.files);
+    }
+}
+
+TEST(FolderWalk, AScanEndsWhenAskedToStop) {
     testkit::ScriptedDialogs dialogs;
     const QString root = testkit::MakeTempFolder();
-    MakeTree(root, {"Data/"});
-    ASSERT_EQ(::symlink("..", QFile::encodeName(root + "/Data/up").constData()), 0);
-    const QStringList folders = walk(root);
-    EXPECT_GT(folders.size(), 3);
-    EXPECT_LT(folders.size(), 200);
-    for (const QString& folder : folders)
-        EXPECT_LT((root + folder).size(), 270) << folder.toStdString();
+    MakeTree(root, {"a.csv", "One/b.csv", "Two/c.csv", "Two/Three/d.csv", "Two/Three/Four/e.csv"});
+    const QStringList whole = FolderScanPaths(root, "*.*");
+    ASSERT_EQ(whole.size(), 5);
+    for (int answers = 0; answers < 12; ++answers) {
+        int asked = 0;
+        const QStringList part = FolderScanPaths(root, "*.*", [&] { return ++asked > answers; });
+        SCOPED_TRACE(answers);
+        EXPECT_EQ(part, whole.mid(0, part.size())) << "what a stopped scan gives is a start of the whole";
+        if (answers == 0)
+            EXPECT_TRUE(part.isEmpty());
+    }
+}
+
+TEST(FolderWalk, NamesThatAreNotUtf8AreListedAndReachable) {
+    testkit::ScriptedDialogs dialogs;
+    const QString root = testkit::MakeTempFolder();
+    const QByteArray base = NativePath(root);
+    // Latin-1 names: "café.csv" and the folder "Données" holding "Résumé.xlsx".
+    ASSERT_EQ(::mkdir((base + "/Donn\xe9"
+                              "es")
+                          .constData(),
+                      0755),
+              0);
+    for (const QByteArray& name : {QByteArray("/caf\xe9.csv"), QByteArray("/Donn\xe9"
+                                                                          "es/R\xe9sum\xe9.xlsx")}) {
+        const int fd = ::open((base + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QStringList paths = FolderScanPaths(root, "*.*");
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(NativePath(paths[0]), base + "/caf\xe9.csv");
+    EXPECT_EQ(NativePath(paths[1]), base +
+                                        "/Donn\xe9"
+                                        "es/R\xe9sum\xe9.xlsx");
+    for (const QString& path : paths)
+        EXPECT_TRUE(IsOpenableFile(path));
+    EXPECT_EQ(FolderWorkbookPaths(root), paths);
+    // Qt's own removal of the test folder cannot name these.
+    for (const QString& path : paths)
+        ::unlink(NativePath(path).constData());
+    ::rmdir((base + "/Donn\xe9"
+                    "es")
+                .constData());
+}
+
+TEST(FolderWalk, EachFoldersFilesComeInNaturalOrder) {
+    testkit::ScriptedDialogs dialogs;
+    const QString root = testkit::MakeTempFolder();
+    MakeTree(root, {"f10.csv", "f2.csv", "f1.csv", "F3.csv", "Sub/b.csv", "Sub/a.csv", "Week 10/", "Week 9/"});
+    EXPECT_EQ(relativeTo(root, FolderScanPaths(root, "*.*")),
+              (QStringList{"/f1.csv", "/f2.csv", "/F3.csv", "/f10.csv", "/Sub/a.csv", "/Sub/b.csv"}));
+    EXPECT_EQ(walk(root), (QStringList{"/", "/Sub/", "/Week 9/", "/Week 10/"}));
+}
+
+TEST(FolderWalk, NaturalNameOrder) {
+    // Each list is in order: every name comes before each one after it.
+    const QStringList orders[] = {
+        {"f1", "f2", "f10", "f100"},
+        {"a", "B", "c"},
+        {"A", "a"},  // equal but for letter case: capital first, as a plain comparison has it
+        {"f01", "f1", "f2"},
+        {"Report 2023-9", "Report 2023-10", "Report 2024-1"},
+        {"x9y", "x10", "x10a", "x10b"},
+        {"1", "a"},
+        {"v1.9", "v1.10", "v2"},
+        {"file", "file1", "file1a"},
+        {"99999999999999999999998", "99999999999999999999999", "100000000000000000000000"},
+    };
+    for (const QStringList& order : orders) {
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            for (qsizetype j = 0; j < order.size(); ++j) {
+                EXPECT_EQ(NaturalNameOrder(order[i], order[j]), i < j)
+                    << order[i].toStdString() << " and " << order[j].toStdString();
+            }
+        }
+    }
+}
+
+TEST(FolderWalk, WorkbooksByTheirKind) {
+    struct Case {
+        const char* name;
+        bool workbook;
+    };
+    const Case cases[] = {
+        {"Budget.xlsx", true},       {"Budget.XLSX", true},      {"old.xls", true},    {"plan.ods", true},
+        {"tpl.xltm", true},          {"tpl.ots", true},          {"prices.csv", true}, {"tabs.tsv", true},
+        {"notes.txt", true},         {"Budget.mp3", false},      {"photo.png", false}, {"report.pdf", false},
+        {"~$Budget.xlsx", false},    {"~temp.csv", false},       {"xlsx", false},      {".xlsx", false},
+        {"archive.xlsx.zip", false}, {"Budget.xlsx.mp3", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWorkbookName(QString::fromUtf8(c.name)), c.workbook) << c.name;
+
+    testkit::ScriptedDialogs dialogs;
+    const QString root = testkit::MakeTempFolder();
+    MakeTree(root, {"Book.xlsx", "Book.mp3", "cover.jpg", "~$Book.xlsx", "Sub/data.csv", "Sub/readme.pdf"});
+    EXPECT_EQ(relativeTo(root, FolderWorkbookPaths(root)), (QStringList{"/Book.xlsx", "/Sub/data.csv"}));
 }
 
 TEST(FolderWalk, SkipsOnlySubfoldersWithControlCodesOrQuestionMarks) {

@@ -1,6 +1,10 @@
 #include "spreadsheet/biff/biffcompound.h"
 
+#include "spreadsheet/workbooklimits.h"
+
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tonalith::biff {
@@ -14,6 +18,8 @@ constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr size_t kHeaderSize = 512;
 constexpr size_t kDirEntrySize = 128;
 constexpr uint32_t kMiniSectorSize = 64;
+constexpr uint64_t kMaxFileBytes = 4ull << 30;
+constexpr size_t kMaxDirectoryBytes = 16u << 20;
 
 uint16_t le16(const char* p) {
     return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
@@ -36,23 +42,45 @@ bool HasCompoundSignature(std::string_view bytes) {
     return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
-CompoundFile::CompoundFile(std::string_view bytes) : m_bytes(bytes) {
-    if (!HasCompoundSignature(bytes))
+void CompoundBytes::append(std::string& out, uint64_t offset, size_t size) const {
+    if (m_fd < 0) {
+        out.append(m_memory.substr(static_cast<size_t>(offset), size));
+        return;
+    }
+    const size_t start = out.size();
+    out.resize(start + size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_fd, out.data() + start + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            Damaged(got == 0 ? "the file ends too early" : "the file cannot be read to its end");
+        done += static_cast<size_t>(got);
+    }
+}
+
+CompoundFile::CompoundFile(const CompoundBytes& bytes) : m_bytes(bytes) {
+    if (bytes.size() >= sizeof kSignature)
+        bytes.append(m_header, 0, static_cast<size_t>(std::min<uint64_t>(bytes.size(), kHeaderSize)));
+    if (!HasCompoundSignature(m_header))
         throw FormatError{FormatError::Kind::NotCompound, "it is not a compound document"};
     if (bytes.size() < kHeaderSize)
         Damaged("the file ends inside its header");
-    const char* h = bytes.data();
+    const char* h = m_header.data();
     m_sectorShift = le16(h + 30);
     if (m_sectorShift != 9 && m_sectorShift != 12)
         Damaged("its header names an unknown sector size");
     if (le16(h + 32) != 6)
         Damaged("its header names an unknown mini sector size");
     m_sectorSize = 1u << m_sectorShift;
-    // Sector n starts at (n + 1) * sector size: the header fills sector -1.
-    m_sectorCount =
-        bytes.size() <= m_sectorSize
-            ? 0
-            : static_cast<uint32_t>(std::min<uint64_t>((bytes.size() - 1) / m_sectorSize, kMaxRegularSector));
+    // Sector n starts at (n + 1) * sector size: the header fills sector -1. Sectors past the
+    // first 4 GB are never followed: no workbook needs them, and their table would not fit
+    // the memory a workbook may take.
+    const uint64_t maxSectors = std::min<uint64_t>(kMaxRegularSector, kMaxFileBytes >> m_sectorShift);
+    m_sectorCount = bytes.size() <= m_sectorSize
+                        ? 0
+                        : static_cast<uint32_t>(std::min<uint64_t>((bytes.size() - 1) / m_sectorSize, maxSectors));
     m_miniCutoff = le32(h + 56);
     readFat();
     readDirectory();
@@ -65,12 +93,12 @@ void CompoundFile::appendSector(std::string& out, uint32_t sector) const {
         Damaged("the file ends too early");
     const uint64_t begin = (static_cast<uint64_t>(sector) + 1) << m_sectorShift;
     const size_t available = std::min<uint64_t>(m_sectorSize, m_bytes.size() - begin);
-    out.append(m_bytes.substr(begin, available));
+    m_bytes.append(out, begin, available);
     out.append(m_sectorSize - available, '\0');  // a short last sector reads as zeros
 }
 
 void CompoundFile::readFat() {
-    const char* h = m_bytes.data();
+    const char* h = m_header.data();
     const uint32_t fatSectors = le32(h + 44);
     const uint32_t perSector = m_sectorSize / 4;
     if (fatSectors > m_sectorCount)
@@ -128,6 +156,8 @@ std::vector<uint32_t> CompoundFile::chainSectors(uint32_t start, uint64_t size) 
 }
 
 std::string CompoundFile::readChain(uint32_t start, uint64_t size) const {
+    if (size > limits::MaxBiffStreamBytes)
+        throw FormatError{FormatError::Kind::TooLarge, {}};
     const std::vector<uint32_t> sectors = chainSectors(start, size);
     std::string out;
     out.reserve(sectors.size() * m_sectorSize);
@@ -163,7 +193,7 @@ std::string CompoundFile::readMiniChain(uint32_t start, uint64_t size) const {
 }
 
 void CompoundFile::readDirectory() {
-    const char* h = m_bytes.data();
+    const char* h = m_header.data();
     const bool version3 = m_sectorShift == 9;
 
     // The directory chain's length is not recorded; read it whole, sector by sector.
@@ -174,6 +204,8 @@ void CompoundFile::readDirectory() {
         if (current >= m_fat.size() || seen[current])
             Damaged("its directory chain is broken");
         seen[current] = true;
+        if (dir.size() >= kMaxDirectoryBytes)  // real ones hold a few dozen entries
+            throw FormatError{FormatError::Kind::TooLarge, {}};
         appendSector(dir, current);
         current = m_fat[current];
     }
@@ -250,7 +282,7 @@ std::optional<CompoundFile::Place> CompoundFile::rootStream(std::u16string_view 
     for (size_t i = 1; i < sectors.size() && inOrder; ++i)
         inOrder = sectors[i] == sectors[i - 1] + 1;
     const uint64_t offset = (static_cast<uint64_t>(sectors.front()) + 1) << m_sectorShift;
-    if (inOrder && offset + entry->size <= m_bytes.size()) {
+    if (inOrder && !m_bytes.memory().empty() && offset + entry->size <= m_bytes.size()) {
         place.inFile = true;
         place.offset = static_cast<size_t>(offset);
         place.size = static_cast<size_t>(entry->size);

@@ -19,6 +19,7 @@ struct FormatError {
         NotCompound,  // the bytes are not a compound document at all
         Encrypted,    // the workbook is protected with a password
         TooOld,       // a workbook format from before Excel 5
+        TooLarge,     // a stream larger than this program reads into memory
     };
     Kind kind = Kind::Damaged;
     std::string reason;
@@ -29,14 +30,37 @@ struct FormatError {
 // True when the bytes start with the compound document signature.
 bool HasCompoundSignature(std::string_view bytes);
 
+// The bytes of a compound document: in memory, or read from an open file piece by piece, so
+// that a file of gigabytes (most of it never looked at) costs only what is read of it.
+class CompoundBytes {
+public:
+    // A view of bytes that must outlive every user of this object.
+    explicit CompoundBytes(std::string_view bytes) : m_memory(bytes), m_size(bytes.size()) {}
+    // The file open at fd (which must outlive every user), of size bytes.
+    CompoundBytes(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
+
+    uint64_t size() const { return m_size; }
+    // Appends the size bytes at offset, which lie within size(). Throws FormatError when the
+    // file cannot be read there.
+    void append(std::string& out, uint64_t offset, size_t size) const;
+    // The bytes, when they are in memory; empty for a file.
+    std::string_view memory() const { return m_memory; }
+
+private:
+    std::string_view m_memory;
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
 class CompoundFile {
 public:
-    // Reads the header, the allocation tables and the directory. Keeps a view of `bytes`:
-    // they must outlive this object.
-    explicit CompoundFile(std::string_view bytes);
+    // Reads the header, the allocation tables and the directory. Keeps a copy of `bytes`,
+    // whose bytes or file must outlive this object.
+    explicit CompoundFile(const CompoundBytes& bytes);
 
-    // Where a stream's bytes are: a run of the file itself when its sectors lie in order one
-    // after another (as Excel writes them), which spares copying a big stream; else `copy`.
+    // Where a stream's bytes are: a run of the bytes in memory when its sectors lie in order
+    // one after another (as Excel writes them), which spares copying a big stream; else `copy`.
+    // A stream larger than limits::MaxBiffStreamBytes is a FormatError of kind TooLarge.
     struct Place {
         bool inFile = false;
         size_t offset = 0;  // in the file, when inFile
@@ -66,7 +90,8 @@ private:
     const Entry* findRootChild(std::u16string_view name) const;
     void appendSector(std::string& out, uint32_t sector) const;
 
-    std::string_view m_bytes;
+    CompoundBytes m_bytes;
+    std::string m_header;
     uint32_t m_sectorShift = 9;
     uint32_t m_sectorSize = 512;
     uint32_t m_sectorCount = 0;  // sectors present in the file, the last one possibly short

@@ -5,8 +5,14 @@
 #include "spreadsheet/biff/biffglobals.h"
 #include "spreadsheet/biff/biffsheet.h"
 
-#include <QFile>
+#include "common/paths.h"
+#include "spreadsheet/workbooklimits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -28,6 +34,8 @@ Failure describe(const FormatError& error, const QString& path) {
     case FormatError::Kind::TooOld:
         return cannotRead(path, QStringLiteral("it was saved by a version of Excel older than Excel 5, which this "
                                                "program cannot read; save it as .xlsx first."));
+    case FormatError::Kind::TooLarge:
+        return cannotRead(path, QStringLiteral("it holds more than this program can read."));
     case FormatError::Kind::Damaged: break;
     }
     return cannotRead(path, QStringLiteral("the file is damaged (%1).").arg(QString::fromStdString(error.reason)));
@@ -44,6 +52,9 @@ public:
     BiffWorkbook(std::string storage, size_t offset, size_t size, int version, const QString& path)
         : m_storage(std::move(storage)), m_stream(std::string_view(m_storage).substr(offset, size)), m_path(path) {
         biff::ReadGlobals(m_stream, version, m_globals);
+        if (m_globals.sheets.size() > limits::MaxSheets)
+            throw cannotRead(m_path, QStringLiteral("it holds more than %1 sheets, more than this program can read.")
+                                         .arg(limits::MaxSheets));
         m_sheets.reserve(m_globals.sheets.size());
         for (const biff::SheetEntry& sheet : m_globals.sheets)
             m_sheets.push_back(SheetInfo{sheet.name, sheet.hidden});
@@ -74,13 +85,13 @@ private:
     std::vector<SheetInfo> m_sheets;
 };
 
-// Opens the workbook in `bytes`. When `file` holds those bytes and the workbook stream lies in
-// one run of them, the reader takes over `file` rather than copying the stream out of it.
-std::unique_ptr<WorkbookReader> openWorkbook(std::string_view bytes, std::string* file, const QString& path) {
+// Opens the workbook in `bytes`; `start` is its first bytes, enough to tell its kind.
+std::unique_ptr<WorkbookReader> openWorkbook(const biff::CompoundBytes& bytes, std::string_view start,
+                                             const QString& path) {
     try {
-        if (bytes.empty())
+        if (bytes.size() == 0)
             throw cannotRead(path, QStringLiteral("the file is empty."));
-        if (!biff::HasCompoundSignature(bytes) && startsLikeOldWorkbook(bytes))
+        if (!biff::HasCompoundSignature(start) && startsLikeOldWorkbook(start))
             throw FormatError{FormatError::Kind::TooOld, {}};
         const biff::CompoundFile compound(bytes);
         // Excel 97 and later name the stream "Workbook"; Excel 5 and 95 name it "Book".
@@ -90,10 +101,8 @@ std::unique_ptr<WorkbookReader> openWorkbook(std::string_view bytes, std::string
                 continue;
             if (!place->inFile)
                 return std::make_unique<BiffWorkbook>(std::move(place->copy), 0, place->size, version, path);
-            if (file)
-                return std::make_unique<BiffWorkbook>(std::move(*file), place->offset, place->size, version, path);
-            return std::make_unique<BiffWorkbook>(std::string(bytes.substr(place->offset, place->size)), 0, place->size,
-                                                  version, path);
+            return std::make_unique<BiffWorkbook>(std::string(bytes.memory().substr(place->offset, place->size)), 0,
+                                                  place->size, version, path);
         }
         // A password-protected .xlsx is a compound document holding the encrypted package.
         if (compound.rootStream(u"EncryptedPackage"))
@@ -106,31 +115,42 @@ std::unique_ptr<WorkbookReader> openWorkbook(std::string_view bytes, std::string
     }
 }
 
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<WorkbookReader> OpenBiffWorkbookBytes(std::string_view bytes, const QString& path) {
-    return openWorkbook(bytes, nullptr, path);
+    return openWorkbook(biff::CompoundBytes(bytes), bytes, path);
 }
 
 std::unique_ptr<WorkbookReader> OpenBiffWorkbook(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists())
+    const FileCloser file{::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
             throw cannotRead(path, QStringLiteral("the file does not exist."), FailureNumber::FileNotFound);
-        throw cannotRead(path, QStringLiteral("the file cannot be opened (%1).").arg(file.errorString()),
+        throw cannotRead(path, QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(error)),
                          FailureNumber::PermissionDenied);
     }
-    // Read, not mapped: a mapped file that shrinks under us would end the program.
-    std::string bytes;
+    // Read, not mapped (a mapped file that shrinks under us would end the program), and only
+    // the parts that are needed: the header, the tables, the directory and the workbook stream.
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0)
+        throw cannotRead(path, QStringLiteral("the file cannot be read (%1).").arg(SystemErrorText(errno)));
+    const biff::CompoundBytes bytes(file.fd, static_cast<uint64_t>(info.st_size));
+    std::string start;
     try {
-        bytes.resize(static_cast<size_t>(file.size()));
-    } catch (const std::bad_alloc&) {
-        throw cannotRead(path, QStringLiteral("it is too large for the memory available."));
+        bytes.append(start, 0, static_cast<size_t>(std::min<uint64_t>(bytes.size(), 8)));
+    } catch (const FormatError& error) {
+        throw describe(error, path);
     }
-    if (file.read(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        throw cannotRead(path, QStringLiteral("the file cannot be read to its end (%1).").arg(file.errorString()));
-    const std::string_view view(bytes);
-    return openWorkbook(view, &bytes, path);
+    return openWorkbook(bytes, start, path);
 }
 
 }  // namespace tonalith

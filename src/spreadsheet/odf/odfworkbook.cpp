@@ -73,6 +73,9 @@ struct CellValue {
     }
 };
 
+// More sheets than limits::MaxSheets.
+struct TooManySheets {};
+
 class ContentHandler : public XmlHandler {
 public:
     // wanted: collect the cells of that sheet only (names are gathered for all).
@@ -104,6 +107,8 @@ public:
             m_rowRepeat = repeatCount(Attribute(attributes, "number-rows-repeated"), limits::MaxRows);
             m_column = 0;
             m_rowCells.clear();
+            m_rowCellCount = 0;
+            m_rowTextBytes = 0;
         } else if (name == "table-cell" || name == "covered-table-cell") {
             m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns);
             m_inCell = true;
@@ -175,6 +180,8 @@ private:
         info.name = name ? name : "";
         const char* style = Attribute(attributes, "style-name");
         info.hidden = style && m_hiddenStyles.count(style) > 0;
+        if (sheets.size() >= limits::MaxSheets)
+            throw TooManySheets();
         sheets.push_back(std::move(info));
         if (collecting()) {
             if (!builders.empty()) {
@@ -192,9 +199,16 @@ private:
             m_cellText = m_value.shown();
         const std::string& shown = m_cellText;
         if (!shown.empty() && collecting()) {
+            // One run for the repeated cell: its text is neither copied per column nor held
+            // again by the sheet.
             const uint32_t end = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
-            for (uint32_t column = m_column; column < end; ++column)
-                m_rowCells.emplace_back(column, shown);
+            if (end > m_column) {
+                m_rowTextBytes += shown.size();
+                if (m_rowTextBytes > limits::MaxSheetTextBytes)
+                    throw SheetTooLarge();
+                m_rowCells.push_back(CellRun{m_column, end - m_column, shown});
+                m_rowCellCount += end - m_column;
+            }
         }
         m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
     }
@@ -205,16 +219,21 @@ private:
         if (!m_rowCells.empty() && collecting()) {
             const uint32_t end = saturatingAdd(m_row, m_rowRepeat, limits::MaxRows);
             SheetTextBuilder& out = builders.back();
+            // Every sheet is held until it is read, so the whole workbook keeps to a budget,
+            // and the cells a repeated row stands for are counted before any is made.
+            const uint64_t cells = uint64_t{m_rowCellCount} * (end - m_row);
+            if (m_cellsBefore + out.cellCount() + cells > limits::MaxCellsPerWorkbook)
+                throw SheetTooLarge();
             for (uint32_t row = m_row; row < end; ++row) {
-                // Every sheet is held until it is read, so the whole workbook keeps to a budget.
-                if (m_cellsBefore + out.cellCount() + m_rowCells.size() > limits::MaxCellsPerWorkbook ||
-                    m_textBefore + out.textBytes() > limits::MaxWorkbookTextBytes)
+                if (m_textBefore + out.textBytes() > limits::MaxWorkbookTextBytes)
                     throw SheetTooLarge();
-                for (const auto& [column, text] : m_rowCells)
-                    out.setCell(row, column, text);
+                for (const CellRun& run : m_rowCells)
+                    out.setCells(row, run.column, run.count, run.text);
             }
         }
         m_rowCells.clear();
+        m_rowCellCount = 0;
+        m_rowTextBytes = 0;
         m_row = saturatingAdd(m_row, m_rowRepeat, limits::MaxRows);
     }
 
@@ -234,7 +253,14 @@ private:
     int m_paragraphs = 0;
     std::string m_cellText;
     CellValue m_value;
-    std::vector<std::pair<uint32_t, std::string>> m_rowCells;
+    struct CellRun {
+        uint32_t column;
+        uint32_t count;
+        std::string text;
+    };
+    std::vector<CellRun> m_rowCells;
+    uint64_t m_rowCellCount = 0;  // the cells m_rowCells stands for
+    uint64_t m_rowTextBytes = 0;  // the text m_rowCells holds
 };
 
 class ManifestHandler : public XmlHandler {
@@ -302,6 +328,10 @@ std::unique_ptr<WorkbookReader> OpenOdfWorkbook(std::unique_ptr<Package> package
         return std::make_unique<OdfWorkbook>(std::move(package), *content);
     } catch (const SheetTooLarge&) {
         throw WorkbookFailure(path, QStringLiteral("a sheet in it holds more cells than this program can read."));
+    } catch (const TooManySheets&) {
+        throw WorkbookFailure(
+            path,
+            QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
     }
 }
 

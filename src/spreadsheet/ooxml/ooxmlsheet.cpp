@@ -219,7 +219,7 @@ private:
     void addMerge(const char* reference) {
         if (!reference)
             return;
-        if (merges.size() >= limits::MaxCellsPerSheet)
+        if (merges.size() >= limits::MaxMergedAreas)
             damaged(QStringLiteral("there are too many merged areas"));
         if (const auto area = ParseCellRange(reference))
             merges.push_back(*area);

@@ -218,6 +218,10 @@ std::unique_ptr<WorkbookReader> OpenOoxmlWorkbook(std::unique_ptr<Package> packa
     ParseXmlBytes(parts.readAll(*storedWorkbook, MaxSmallPartBytes), path, *storedWorkbook, workbook);
     const auto relationships = relationshipsOf(parts, *storedWorkbook);
 
+    if (workbook.sheets.size() > limits::MaxSheets)
+        throw WorkbookFailure(
+            path,
+            QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
     std::vector<SheetInfo> sheets;
     std::vector<std::string> sheetParts;
     for (SheetEntry& entry : workbook.sheets) {

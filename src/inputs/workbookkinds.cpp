@@ -1,0 +1,24 @@
+#include "inputs/workbookkinds.h"
+
+namespace tonalith {
+
+const QStringList& WorkbookExtensions() {
+    static const QStringList extensions{
+        QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("xltx"), QStringLiteral("xltm"),
+        QStringLiteral("ods"),  QStringLiteral("ots"),  QStringLiteral("xls"),  QStringLiteral("xlt"),
+        QStringLiteral("csv"),  QStringLiteral("tsv"),  QStringLiteral("txt"),
+    };
+    return extensions;
+}
+
+bool IsWorkbookName(const QString& name) {
+    if (name.startsWith(QLatin1Char('~')))
+        return false;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    return WorkbookExtensions().contains(extension);
+}
+
+}  // namespace tonalith
