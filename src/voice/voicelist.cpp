@@ -3,6 +3,7 @@
 #include "speechvoice.h"
 
 #include "common/dialogs.h"
+#include "common/failure.h"
 #include "common/settings.h"
 #include "common/trap.h"
 
@@ -19,7 +20,14 @@ bool FillVoiceList(VoiceListSink& list, bool quiet) {
                 list.addItem(token.description);
         });
         trap.at(4, [&] {
-            const int stored = TextToInt(GetSetting(QStringLiteral("Combo1"), 0));
+            // A stored choice that is no usable number (too large to read, say) is ignored like
+            // one past the end of the list: it must not cost the voice list itself.
+            int stored = -1;
+            try {
+                stored = TextToInt(GetSetting(QStringLiteral("Combo1"), 0));
+            } catch (const Failure&) {
+                stored = -1;
+            }
             if (stored < list.count())
                 list.setSelected(stored);
         });
