@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/failure.h"
+#include "common/folders.h"
 #include "common/paths.h"
 #include "common/shellwait.h"
 #include "common/trap.h"
@@ -13,6 +14,7 @@
 
 #include <QFileInfo>
 
+#include <exception>
 #include <memory>
 
 namespace tonalith {
@@ -35,11 +37,16 @@ QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
 }
 
 QString DoneMessage(const QStringList& withoutMp3) {
+    // A message box grows with its lines and cannot scroll: past this many paths the rest are
+    // counted, so that its OK button stays on the screen.
+    constexpr qsizetype ListedAtMost = 15;
     QString text = QStringLiteral("Done.");
     if (!withoutMp3.isEmpty()) {
         text += QStringLiteral("\r\n\r\nNo MP3 file was made for:");
-        for (const QString& path : withoutMp3)
+        for (const QString& path : withoutMp3.mid(0, ListedAtMost))
             text += QStringLiteral("\r\n") + path;
+        if (withoutMp3.size() > ListedAtMost)
+            text += QStringLiteral("\r\n... and %1 more.").arg(withoutMp3.size() - ListedAtMost);
     }
     return text;
 }
@@ -212,8 +219,19 @@ private:
             HostBar bar(m_host);
             const RunStages& stages = m_stages;
             StartedChild join;
-            join.child = StartTask([&stages, parts, outputPath] { stages.join(parts, outputPath); });
+            // The join's failure is reported here with its reason, as a one-chunk workbook's is.
+            std::exception_ptr failure;
+            join.child = StartTask([&stages, &failure, parts, outputPath] {
+                try {
+                    stages.join(parts, outputPath);
+                } catch (...) {
+                    failure = std::current_exception();
+                    throw;
+                }
+            });
             made = ShellAndWait(std::move(join), &bar, caption, startValue, items) == 0;
+            if (failure)
+                std::rethrow_exception(failure);
         });
         m_trap.at(222, [&] { DeleteFileQuiet(script); });
         for (const QString& part : parts)
@@ -237,7 +255,8 @@ void RunConversion(RunHost& host, const RunStages& stages) {
     if (trap.value(100, false, [&] { return host.isSaving(); }))
         return;
     trap.at(102, [&] { host.setSaving(true); });
-    enum class Stop { None, NoFolder, NoFiles } stop = Stop::None;
+    enum class Stop { None, NoFolder, ClosedFolder, NoFiles } stop = Stop::None;
+    QString closedReason;
     trap.at(104, [&] {
         if (host.workbookCount() == 0)
             stop = Stop::NoFiles;
@@ -247,11 +266,18 @@ void RunConversion(RunHost& host, const RunStages& stages) {
             const OutputChoice output = host.outputChoice();
             if (!IsFolder(output.folder) && !output.besideWorkbook)
                 stop = Stop::NoFolder;
+            // A folder that takes no files would fail every workbook, each with its own report.
+            else if (output.toFolder && !FolderTakesNewFiles(output.folder, &closedReason))
+                stop = Stop::ClosedFolder;
         });
     if (stop == Stop::None)
         Conversion(host, stages, trap).run();
     else if (stop == Stop::NoFolder)
         trap.at(246, [&] { tell(QStringLiteral("Folder does not exist. Please select another folder.")); });
+    else if (stop == Stop::ClosedFolder)
+        trap.at(246, [&] {
+            tell(QStringLiteral("Folder cannot be written (%1). Please select another folder.").arg(closedReason));
+        });
     else
         trap.at(248, [&] { tell(QStringLiteral("No files added.")); });
     trap.at(250, [&] { host.setSaving(false); });

@@ -21,7 +21,8 @@ QString OutputPathFor(const QString& workbookPath, const OutputChoice& output);
 QString ProgressCaption(int fileIndex, int itemCount, int stepCount);
 
 // What the run shows at its end: "Done.", and when some workbooks got no MP3, a blank line,
-// "No MP3 file was made for:" and each of their paths on a line of its own.
+// "No MP3 file was made for:" and each of their paths on a line of its own; past the first 15
+// paths, one line counts the rest.
 QString DoneMessage(const QStringList& withoutMp3);
 
 // The Start button's run, statement by statement. Returns at once while a run is in progress.
