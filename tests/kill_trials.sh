@@ -18,11 +18,11 @@ trap 'rm -rf "$work"' EXIT
 export TEMP="$work/temp" TMPDIR="$work/temp" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$TEMP" "$XDG_CONFIG_HOME" "$work/books" "$work/out"
 
-# A workbook long enough to be cut into several chunks at the slowest rate.
+# A workbook cut into three chunks at the slowest rate, yet short to speak.
 book="$work/books/Ledger.csv"
 {
-  echo "Item,Amount,Note"
-  for i in $(seq 1 160); do echo "Entry number $i,$((i * 37)),paid in full on the $i of the month"; done
+  echo "Item,Count"
+  for i in $(seq 1 120); do echo "a $i,$((i * 7))"; done
 } > "$book"
 small="$work/books/Small.csv"
 printf 'Item,Amount\nTea,3\n' > "$small"
@@ -33,7 +33,7 @@ convert() { "$cli" convert --quiet --rate -10 --output-dir "$work/out" "$@"; }
 children_left() {
   local pid found=""
   for pid in /proc/[0-9]*; do
-    if tr '\0' ' ' < "$pid/cmdline" 2>/dev/null | grep -qF -- "$TEMP/"; then
+    if tr '\0' ' ' 2>/dev/null < "$pid/cmdline" | grep -qF -- "$TEMP/"; then
       found="$found ${pid#/proc/}"
     fi
   done

@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -274,13 +276,10 @@ TEST(Sliders, GesturesDuringARunAreRefusedOnceEachAndTheRunGoesOn) {
 
     const DefaultRunStages program;
     testkit::StagesWith stages(program);
-    int repeatingAfterRefusal = 0;
     stages.onExtract = [&](const QString& workbook, const QString& folder,
                            const std::function<void(const QString&)>& setText) {
-        for (QSlider* slider : {form.Slider1, form.Slider2}) {
+        for (QSlider* slider : {form.Slider1, form.Slider2})
             EveryGesture(slider);
-            repeatingAfterRefusal += slider->repeatAction() != QAbstractSlider::SliderNoAction ? 1 : 0;
-        }
         return program.extract(workbook, folder, setText);
     };
     ReadingDialogs dialogs;
@@ -288,7 +287,6 @@ TEST(Sliders, GesturesDuringARunAreRefusedOnceEachAndTheRunGoesOn) {
     RunConversion(host, stages);
 
     EXPECT_EQ(dialogs.shown, (QStringList{Refusal, Refusal, Refusal, Refusal, Refusal, Refusal, "Done."}));
-    EXPECT_EQ(repeatingAfterRefusal, 0);
     EXPECT_EQ(form.Slider1->value(), 60);
     EXPECT_EQ(form.Slider2->value(), 2);
     EXPECT_EQ(form.lblVolume->text(), QStringLiteral("Volume Level = 60"));

@@ -333,7 +333,9 @@ TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
         return read && FileNameOf(book) != QStringLiteral("Unreadable.xls");  // text, but with a failure
     };
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(Done({unreadable, badPart}));
+    dialogs
+        .expectMessage(ErrorReportText(QStringLiteral("The MP3 encoder failed (exit code 1)."), Literal::WAVToMP3, 106))
+        .expectMessage(Done({unreadable, badPart}));
     FakeHost host;
     host.items = {unreadable, badPart};
     host.speed = -10;

@@ -144,9 +144,10 @@ TEST(Encoder, OddPathsReachTheEncoderAsSingleArguments) {
 // owner still runs, a link, and anything not made by a run stay.
 TEST(RunFolder, AbandonedFoldersAreRemovedAndNothingElse) {
     QProcess ended;
-    ended.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(ended.waitForFinished(10000));
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    ASSERT_TRUE(ended.waitForStarted(10000));
     const QByteArray endedPid = QByteArray::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished(10000));
     const QString temp = TempFolder();
     auto makeFolder = [&](const char* name, const QByteArray& owner) {
         const QString path = temp + QLatin1Char('/') + QLatin1String(name);

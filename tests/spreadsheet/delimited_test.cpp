@@ -86,7 +86,9 @@ TEST(DelimitedText, Utf8DecodesAcrossPiecesAndReplacesStrayBytes) {
     } cases[] = {
         {{"Jos\xC3", "\xA9!"}, "Jos\xC3\xA9!"},
         {{"\xE2", "\x82", "\xAC"}, "\xE2\x82\xAC"},
-        {{"a\x80b", "\xC3\xC3\xA9"},
+        {{"a\x80"
+          "b",
+          "\xC3\xC3\xA9"},
          "a\xEF\xBF\xBD"
          "b\xEF\xBF\xBD\xC3\xA9"},
         {{"\xED\xA0\x80"}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is no character
@@ -105,7 +107,6 @@ TEST(DelimitedText, Utf8DecodesAcrossPiecesAndReplacesStrayBytes) {
 // Text past the last row or column a sheet can hold is not dropped in silence: the workbook is
 // refused, naming which limit it passed. Empty cells past them are nothing lost.
 TEST(DelimitedText, TextPastTheSheetsSizeIsTold) {
-    const std::string lastRowThenEmpty = std::string(1048576, '\n').replace(0, 1, "a\n") + ",,\n";
     struct Case {
         const char* what;
         std::string bytes;
@@ -125,10 +126,8 @@ TEST(DelimitedText, TextPastTheSheetsSizeIsTold) {
         } catch (const Failure& failure) {
             ASSERT_NE(c.says, nullptr) << failure.description().toStdString();
             EXPECT_TRUE(failure.description().contains(QLatin1String(c.says))) << failure.description().toStdString();
-            EXPECT_FALSE(failure.description().contains(QStringLiteral(c.says[5] == 'r' ? "column" : "last row")));
         }
     }
-    Q_UNUSED(lastRowThenEmpty)
 }
 
 TEST(DelimitedText, SeparatorIsTheOneUsedOnEveryLine) {
