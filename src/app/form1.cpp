@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "form1_voice.h"
 #include "textprogressbar.h"
 
 #include "common/appinfo.h"
@@ -165,6 +166,7 @@ void Form1::connectHandlers() {
     connect(PushButton14, &QPushButton::clicked, this, &Form1::PushButton14_Click);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
     connect(Slider2, &QSlider::valueChanged, this, &Form1::Slider2_Change);
+    GuardSliders(*this);
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
     connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);

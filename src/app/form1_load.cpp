@@ -11,6 +11,7 @@
 #include "common/startupchecks.h"
 #include "common/trap.h"
 #include "conversion/extraction.h"
+#include "conversion/runfolder.h"
 #include "inputs/samplefiles.h"
 
 #include <QGroupBox>
@@ -84,8 +85,12 @@ bool Form1::Form_Load() {
     if (!voicesListed)
         return false;  // the no-voices message has been shown; the program ends
 
-    trap.at(134, [&] { setSliderValue(Slider1, TextToInt(GetSetting(QStringLiteral("Volume Level"), 100))); });
-    trap.at(136, [&] { setSliderValue(Slider2, TextToInt(GetSetting(QStringLiteral("Speech Rate"), -3))); });
+    // A stored position that cannot be set is reported; the slider then takes its default rather
+    // than staying at the control's own zero (a silent volume, for one).
+    if (!trap.at(134, [&] { setSliderValue(Slider1, TextToInt(GetSetting(QStringLiteral("Volume Level"), 100))); }))
+        Slider1->setValue(100);
+    if (!trap.at(136, [&] { setSliderValue(Slider2, TextToInt(GetSetting(QStringLiteral("Speech Rate"), -3))); }))
+        Slider2->setValue(-3);
     trap.at(138, [&] { lblVolume->setText(QStringLiteral("Volume Level = ") + QString::number(Slider1->value())); });
     trap.at(140, [&] { lblSpeed->setText(QStringLiteral("Speech Rate = ") + QString::number(Slider2->value())); });
     trap.at(142, [&] {
@@ -114,6 +119,8 @@ bool Form1::Form_Load() {
         CheckExcelInstalled();  // ends the program when the spreadsheet engine cannot be created
         CheckTempFolder();
     });
+    // Working folders of earlier runs that were killed outright go now; nothing to tell.
+    RemoveAbandonedRunFolders();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "form1_voice.h"
 
 #include "form1.h"
+#include "sliderguard.h"
 
 #include "common/dialogs.h"
 #include "common/settings.h"
@@ -120,6 +121,17 @@ void SliderChange(bool saving, const char* literal, QSlider* slider, QLabel* lab
         trap.at(112, [&] { ((*CurrentVoice).*apply)(position); });
 }
 }  // namespace
+
+void GuardSliders(Form1& form) {
+    const auto busy = [&form] { return form.IsSaving; };
+    for (auto [slider, literal] :
+         {std::pair{form.Slider1, Literal::Slider1_Change}, std::pair{form.Slider2, Literal::Slider2_Change}}) {
+        new SliderGuard(slider, busy, [literal] {
+            Trap trap(literal);
+            trap.at(114, [&] { tell(RefusalMessage); });
+        });
+    }
+}
 
 void Form1::Slider1_Change() {
     SliderChange(IsSaving, Literal::Slider1_Change, Slider1, lblVolume, QStringLiteral("Volume Level = "),

@@ -11,11 +11,13 @@
 #include "cli/voices.h"
 #include "cli/workbookpaths.h"
 #include "common/failure.h"
+#include "common/folders.h"
 #include "common/lifecycle.h"
 #include "common/paths.h"
 #include "common/process.h"
 #include "common/trap.h"
 #include "conversion/encoder.h"
+#include "conversion/runfolder.h"
 
 #include <unistd.h>
 #include <csignal>
@@ -103,6 +105,24 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
     } catch (...) {
         console.line(CurrentFailureDescription());
         return ExitFailed;
+    }
+
+    RemoveAbandonedRunFolders();  // left by earlier runs that were killed outright
+
+    if (!options->outputDir.isEmpty()) {
+        // Made when missing, as an office suite's --outdir is; and tried once here, so that a
+        // folder that takes no files is told once rather than once for every workbook.
+        try {
+            MakeFolderPath(options->outputDir);
+        } catch (...) {
+            console.line(CurrentFailureDescription());
+            return ExitFailed;
+        }
+        QString reason;
+        if (!FolderTakesNewFiles(options->outputDir, &reason)) {
+            console.line(QStringLiteral("The output folder %1 cannot be written: %2").arg(options->outputDir, reason));
+            return ExitFailed;
+        }
     }
 
     // A folder scan can take long (a slow network share, a tree of millions of files): Ctrl-C

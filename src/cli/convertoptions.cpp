@@ -93,7 +93,8 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& arguments, 
             }
             options.jobs = *jobs;
         } else {
-            if (value->isEmpty() || !IsFolder(*value)) {
+            // A folder that is missing is made when the conversion starts; a file is no folder.
+            if (value->isEmpty() || (PathExists(*value) && !IsFolder(*value))) {
                 *error = QStringLiteral("--output-dir: \"%1\" is not a folder").arg(*value);
                 return std::nullopt;
             }
@@ -129,8 +130,8 @@ QString ConvertHelp() {
         "                         tonalith-cli convert --rate -2 Budget.xlsx\n"
         "  --volume N           Loudness from 0 to 100; 100 is the voice's normal loudness.\n"
         "                         tonalith-cli convert --volume 80 Budget.xlsx\n"
-        "  --output-dir DIR     Put every MP3 into DIR (which must exist) instead of next to its\n"
-        "                       workbook.\n"
+        "  --output-dir DIR     Put every MP3 into DIR instead of next to its workbook; DIR and the\n"
+        "                       folders above it are made when missing.\n"
         "                         tonalith-cli convert --output-dir ~/Audio Reports/\n"
         "  --jobs N             Convert N workbooks at once (default: the number of processor cores).\n"
         "                         tonalith-cli convert --jobs 2 Reports/\n"

@@ -24,6 +24,7 @@ namespace FailureNumber {
 inline constexpr int TypeMismatch = 13;
 inline constexpr int Overflow = 6;
 inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceUnavailable = 68;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathNotFound = 76;
 inline constexpr int InvalidPropertyValue = 380;

@@ -2,7 +2,9 @@
 
 #include <QProcess>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <mutex>
@@ -38,6 +40,10 @@ public:
     int exitCode() const override {
         return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
     }
+    // QProcess gives the signal's number as the exit code of a child that a signal ended.
+    int endSignal() const override {
+        return m_process->exitStatus() == QProcess::CrashExit ? m_process->exitCode() : 0;
+    }
     void kill() override {
         m_process->kill();
         m_process->waitForFinished(5000);
@@ -62,6 +68,15 @@ public:
         process->setStandardInputFile(QProcess::nullDevice());
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
+        // A child must not outlive the program, also when the program is killed outright: the
+        // kernel ends it when the thread that started it ends (every caller waits for its child
+        // on the thread that started it). The parent may have died between the fork and the
+        // request, so the child checks that it still has the parent it was forked from.
+        const pid_t parent = ::getpid();
+        process->setChildProcessModifier([parent] {
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                ::_exit(127);
+        });
         process->start(QIODevice::NotOpen);
         if (!process->waitForStarted(-1)) {
             if (error)

@@ -16,6 +16,8 @@ public:
     virtual bool waitForEnd(int ms) = 0;
     // The exit code once ended; a child killed by a signal gives -1.
     virtual int exitCode() const = 0;
+    // The signal that ended the child (a crash, or kill()); 0 when it exited by itself.
+    virtual int endSignal() const { return 0; }
     // Ends the child at once.
     virtual void kill() = 0;
 };

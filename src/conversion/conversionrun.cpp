@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/failure.h"
+#include "common/folders.h"
 #include "common/paths.h"
 #include "common/shellwait.h"
 #include "common/trap.h"
@@ -17,6 +18,7 @@
 
 #include <QFileInfo>
 
+#include <exception>
 #include <memory>
 
 namespace tonalith {
@@ -39,13 +41,18 @@ QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
 }
 
 QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed) {
+    // A message box grows with its lines and cannot scroll: past this many paths a list's rest
+    // is counted, so that its OK button stays on the screen.
+    constexpr qsizetype ListedAtMost = 15;
     QString text = QStringLiteral("Done.");
     auto list = [&](const QString& heading, const QStringList& paths) {
         if (paths.isEmpty())
             return;
         text += QStringLiteral("\r\n\r\n") + heading;
-        for (const QString& path : paths)
+        for (const QString& path : paths.mid(0, ListedAtMost))
             text += QStringLiteral("\r\n") + path;
+        if (paths.size() > ListedAtMost)
+            text += QStringLiteral("\r\n... and %1 more.").arg(paths.size() - ListedAtMost);
     };
     list(QStringLiteral("Saved under a numbered name, as the usual name was taken by a file this program did not "
                         "make or by another workbook of this run:"),
@@ -275,9 +282,20 @@ private:
             HostBar bar(m_host);
             const RunStages& stages = m_stages;
             StartedChild join;
-            join.child = StartTask([&stages, parts, &final] { stages.join(parts, final); });
+            // The join's failure is reported here with its reason, as a one-chunk workbook's is.
+            std::exception_ptr failure;
+            join.child = StartTask([&stages, &failure, parts, &final] {
+                try {
+                    stages.join(parts, final);
+                } catch (...) {
+                    failure = std::current_exception();
+                    throw;
+                }
+            });
             if (ShellAndWait(std::move(join), &bar, caption, startValue, items) == 0)
                 written = final.commit();
+            if (failure)
+                std::rethrow_exception(failure);
         });
         m_trap.at(222, [&] { DeleteFileQuiet(script); });
         return written;
@@ -302,7 +320,8 @@ void RunConversion(RunHost& host, const RunStages& stages, RunOutputs& outputs) 
     if (trap.value(100, false, [&] { return host.isSaving(); }))
         return;
     trap.at(102, [&] { host.setSaving(true); });
-    enum class Stop { None, NoFolder, NoFiles } stop = Stop::None;
+    enum class Stop { None, NoFolder, ClosedFolder, NoFiles } stop = Stop::None;
+    QString closedReason;
     trap.at(104, [&] {
         if (host.workbookCount() == 0)
             stop = Stop::NoFiles;
@@ -312,11 +331,18 @@ void RunConversion(RunHost& host, const RunStages& stages, RunOutputs& outputs) 
             const OutputChoice output = host.outputChoice();
             if (!IsFolder(output.folder) && !output.besideWorkbook)
                 stop = Stop::NoFolder;
+            // A folder that takes no files would fail every workbook, each with its own report.
+            else if (output.toFolder && !FolderTakesNewFiles(output.folder, &closedReason))
+                stop = Stop::ClosedFolder;
         });
     if (stop == Stop::None)
         Conversion(host, stages, outputs, trap).run();
     else if (stop == Stop::NoFolder)
         trap.at(246, [&] { tell(QStringLiteral("Folder does not exist. Please select another folder.")); });
+    else if (stop == Stop::ClosedFolder)
+        trap.at(246, [&] {
+            tell(QStringLiteral("Folder cannot be written (%1). Please select another folder.").arg(closedReason));
+        });
     else
         trap.at(248, [&] { tell(QStringLiteral("No files added.")); });
     trap.at(250, [&] { host.setSaving(false); });

@@ -28,7 +28,8 @@ inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot spea
 // ("Book (2).mp3"), a blank line, a line that says why, and their paths one a line; when some
 // workbooks got no MP3, a blank line, "No MP3 file was made for:" and each of their paths on a
 // line of its own; when some MP3s leave out text the voice could not speak, a blank line, a line
-// that says so with the reason, and each of their paths on a line of its own.
+// that says so with the reason, and each of their paths on a line of its own. Past the first 15
+// paths of a list, one line counts the rest.
 QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {},
                     const QStringList& renamed = {});
 

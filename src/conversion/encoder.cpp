@@ -1,13 +1,86 @@
 #include "conversion/encoder.h"
 
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/shellwait.h"
 #include "common/trap.h"
+#include "conversion/mpegframes.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
 namespace tonalith {
+namespace {
+
+// Whether the file system that holds the folder has (next to) no room left. lame says only that
+// writing failed, so a failed encoder's reason is looked for here.
+bool FileSystemFull(const QString& folder) {
+    struct statvfs info {};
+    if (::statvfs(NativePath(folder).constData(), &info) != 0)
+        return false;
+    // The super-user may fill the blocks kept back for it.
+    const unsigned long long blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+    return blocks * info.f_frsize < 1024 * 1024;
+}
+
+qint64 SizeOf(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+// Runs the encoder like ShellAndTick, ending it when its MP3 has not grown for silenceLimitMs.
+// Throws Failure with the reason when it did not end well.
+int Encode(const QString& program, const QStringList& arguments, const QString& mp3Path,
+           const std::function<void()>& tick, int silenceLimitMs) {
+    StartedChild started = StartChild(program, arguments);
+    if (!started.child)
+        return started.startFailure;
+    ChildProcess& child = *started.child;
+    using Clock = std::chrono::steady_clock;
+    qint64 size = SizeOf(mp3Path);
+    auto grew = Clock::now();
+    bool ended = false;
+    do {
+        ended = PollChild(child, PollMilliseconds);
+        if (tick)
+            tick();
+        if (ended)
+            break;
+        if (const qint64 now = SizeOf(mp3Path); now != size) {
+            size = now;
+            grew = Clock::now();
+        } else if (Clock::now() - grew >= std::chrono::milliseconds(silenceLimitMs)) {
+            child.kill();
+            throw Failure(QStringLiteral("The MP3 encoder wrote nothing for %1 seconds and was ended.")
+                              .arg(silenceLimitMs / 1000.0),
+                          FailureNumber::PermissionDenied);
+        }
+    } while (!ended);
+
+    if (const int signalNumber = child.endSignal())
+        throw Failure(
+            QStringLiteral("The MP3 encoder crashed (%1).").arg(QString::fromLocal8Bit(::strsignal(signalNumber))));
+    const int code = child.exitCode();
+    if (code != 0) {
+        if (FileSystemFull(FolderOf(mp3Path)))
+            throw Failure(QStringLiteral("Cannot write %1: %2").arg(mp3Path, SystemErrorText(ENOSPC)),
+                          FailureNumber::PermissionDenied);
+        throw Failure(QStringLiteral("The MP3 encoder failed (exit code %1).").arg(code));
+    }
+    // Whatever the encoder says, only MPEG frames are taken for an MP3.
+    if (CountMpegFramesInFile(mp3Path) <= 0)
+        throw Failure(QStringLiteral("The MP3 encoder's output is not MP3."));
+    return 0;
+}
+
+}  // namespace
 
 QString FindEncoder() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("lame"));
@@ -18,16 +91,16 @@ QString FindEncoder() {
     return program;
 }
 
-int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& encoder,
-             const std::function<void()>& tick) {
+int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& encoder, const std::function<void()>& tick,
+             int silenceLimitMs) {
     Trap trap(Literal::WAVToMP3);
     QString program;
     QStringList arguments;
-    int result = 0;
+    int result = -1;  // stays so when the encoding fails
     trap.at(100, [&] { program = encoder; });
     // Each path is one argument of its own: no shell ever reads it.
     trap.at(102, [&] { arguments = {QStringLiteral("-h"), wavPath, mp3Path}; });
-    trap.at(106, [&] { result = ShellAndTick(program, arguments, tick); });
+    trap.at(106, [&] { result = Encode(program, arguments, mp3Path, tick, silenceLimitMs); });
     return result;
 }
 

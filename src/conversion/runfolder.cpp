@@ -9,9 +9,12 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 
 namespace tonalith {
 namespace {
@@ -49,7 +52,95 @@ void RemoveFlatFolder(const QByteArray& path) {
         ::rmdir(holder.constData());
 }
 
+// This process as the owner file records it: the process id and the process's start time in
+// clock ticks since boot (field 22 of /proc/PID/stat), so that a later process that happens to
+// get the same id is not taken for the owner. Empty when it cannot be read.
+QByteArray ProcessIdentity(pid_t pid) {
+    const int fd = ::open(("/proc/" + QByteArray::number(pid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    const QByteArray stat(buffer, got);
+    // The command name in field 2 may hold spaces and parentheses; the fields after it do not.
+    const qsizetype afterName = stat.lastIndexOf(')');
+    if (afterName < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(afterName + 2).split(' ');
+    if (fields.size() < 20)
+        return {};
+    return QByteArray::number(pid) + ' ' + fields[19];  // field 22 is the 20th after the name
+}
+
+// Reads a small file without following a link; empty when there is none.
+QByteArray ReadSmallFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    char buffer[64];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return got > 0 ? QByteArray(buffer, got) : QByteArray();
+}
+
+// Whether the run folder at path belongs to a process that is gone. A folder that names no owner
+// is only taken for abandoned when it is empty and has not changed for a minute: it was left
+// between its making and the writing of its owner file.
+bool Abandoned(const QByteArray& path, const struct stat& info) {
+    QByteArray owner = ReadSmallFile(path + '/' + RunFolder::OwnerFileName);
+    if (owner.isEmpty())  // a folder caught half-way through its removal keeps its owner one level down
+        owner = ReadSmallFile(path + "/gone/" + RunFolder::OwnerFileName);
+    if (owner.isEmpty())
+        return ::time(nullptr) - info.st_mtime > 60 && ::rmdir(path.constData()) == 0;
+    bool ok = false;
+    const pid_t pid = static_cast<pid_t>(owner.left(owner.indexOf(' ')).toInt(&ok));
+    if (!ok || pid <= 0)
+        return false;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    if (!owner.contains(' '))
+        return false;  // no start time recorded: a live process of that id may be the owner
+    const QByteArray identity = ProcessIdentity(pid);
+    return !identity.isEmpty() && identity != owner.trimmed();
+}
+
 }  // namespace
+
+const char* const RunFolder::OwnerFileName = "owner";
+
+int RemoveAbandonedRunFolders() {
+    const QByteArray temp = NativePath(TempFolder());
+    DIR* dir = ::opendir(temp.constData());
+    if (!dir)
+        return 0;
+    QList<QByteArray> abandoned;
+    while (dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith("tonalith-") || name.size() != 15)
+            continue;
+        const QByteArray path = temp + '/' + name;
+        struct stat info {};
+        // Only real folders of this user: never follow a link, never touch another's folder.
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (Abandoned(path, info))
+            abandoned << path;
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray& path : abandoned) {
+        const QByteArray gone = path + "/gone";
+        struct stat info {};
+        if (::lstat(gone.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            RemoveFlatFolder(gone);
+        RemoveFlatFolder(path);
+        removed += ::access(path.constData(), F_OK) != 0 ? 1 : 0;
+    }
+    return removed;
+}
 
 RunFolder::RunFolder() {
     QByteArray pattern = NativePath(TempFolder() + QStringLiteral("/tonalith-XXXXXX"));
@@ -60,6 +151,22 @@ RunFolder::RunFolder() {
             FailureNumber::PathNotFound);
     m_path = QFile::decodeName(pattern);
     m_cleanupTicket = AddEndCleanup([pattern] { RemoveFlatFolder(pattern); });
+    QByteArray owner = ProcessIdentity(::getpid());
+    if (owner.isEmpty())
+        owner = QByteArray::number(::getpid());
+    owner += '\n';
+    const int fd =
+        ::open((pattern + '/' + OwnerFileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        const bool written = ::write(fd, owner.constData(), owner.size()) == owner.size();
+        ::close(fd);
+        if (written)
+            return;
+    }
+    const int error = errno;
+    remove();
+    throw Failure(QStringLiteral("Cannot make a working folder in %1: %2").arg(TempFolder(), SystemErrorText(error)),
+                  FailureNumber::PathNotFound);
 }
 
 RunFolder::~RunFolder() { remove(); }

@@ -6,7 +6,9 @@
 namespace tonalith {
 
 // A private folder in TEMP (tonalith-XXXXXX, mode 0700) for one run. It and everything in it
-// are removed when the object ends, and also when the program ends at once meanwhile.
+// are removed when the object ends, and also when the program ends at once meanwhile. It names
+// its owner in the file "owner" (process id and start time), so that a folder left by a program
+// that was killed outright can be told from one in use and removed later.
 class RunFolder {
 public:
     // Throws Failure when the folder cannot be made.
@@ -25,9 +27,17 @@ public:
     // Removes the folder with everything in it; nothing happens the second time.
     void remove();
 
+    // The name of the file in each run folder that names the process owning it.
+    static const char* const OwnerFileName;
+
 private:
     QString m_path;
     int m_cleanupTicket = 0;
 };
+
+// Removes the run folders in TEMP whose owning process has ended without removing them (killed
+// outright): only this user's own folders, and only those whose owner is known to be gone. Never
+// reports anything; returns how many were removed.
+int RemoveAbandonedRunFolders();
 
 }  // namespace tonalith

@@ -135,8 +135,9 @@ char extensionSeparator(const QString& path) {
 class DelimitedWorkbook final : public WorkbookReader {
 public:
     DelimitedWorkbook(ByteSource source, QString path) : m_source(std::move(source)), m_path(std::move(path)) {
-        // Without a byte-order mark the text is UTF-8 when every byte of it says so, and
-        // Windows-1252 otherwise; that needs one pass over the whole file.
+        // Without a byte-order mark the text is UTF-8 when its bytes say so (a stray byte or two
+        // among its characters, which then read as U+FFFD, included), and Windows-1252
+        // otherwise; that needs one pass over the whole file.
         std::string start;
         Utf8Validator validator;
         try {
@@ -144,12 +145,10 @@ public:
                 if (start.size() < SampleBytes)
                     start.append(data, std::min(size, SampleBytes - start.size()));
                 validator.feed(std::string_view(data, size));
-                if (validator.broken() && start.size() >= SampleBytes)
-                    throw EnoughRead{};  // a single bad byte settles it
             });
         } catch (const EnoughRead&) {}
         m_bomLength = ByteOrderMark(start, m_encoding);
-        if (m_bomLength == 0 && !validator.valid())
+        if (m_bomLength == 0 && !validator.mostlyUtf8())
             m_encoding = TextEncoding::Windows1252;
 
         std::string sample;
@@ -171,13 +170,20 @@ public:
         RecordSplitter splitter(
             m_separator,
             [&](uint32_t record, uint32_t field, std::string_view text) {
-                // Excel stops at its sheet size; so does this.
-                if (record >= limits::MaxRows) {
+                // A sheet holds no more than Excel's rows and columns. Text past them would be
+                // left out, so the workbook is refused with the reason rather than read in part;
+                // empty cells past them are nothing to leave out.
+                if (record >= limits::MaxRows || field >= limits::MaxColumns) {
+                    if (text.empty())
+                        return;
                     self->stop();
-                    return;
+                    throw WorkbookFailure(
+                        m_path,
+                        record >= limits::MaxRows
+                            ? QStringLiteral("it has text past row 1,048,576, the last row a sheet can hold.")
+                            : QStringLiteral("it has text past column 16,384, the last column a sheet can hold."));
                 }
-                if (field < limits::MaxColumns)
-                    out.setCell(record, field, text);
+                out.setCell(record, field, text);
             },
             [](uint32_t, uint32_t) {});
         self = &splitter;

@@ -4,40 +4,91 @@
 
 namespace tonalith {
 
-void Utf8Validator::feed(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size() && m_valid; ++i) {
-        const uint8_t b = static_cast<uint8_t>(bytes[i]);
-        if (m_pending > 0) {
-            if (b < m_lower || b > m_upper) {
-                m_valid = false;
-                return;
-            }
-            --m_pending;
-            m_lower = 0x80;
-            m_upper = 0xBF;
-            continue;
-        }
-        if (b < 0x80)
-            continue;
-        // Second-byte bounds rule out overlong forms, surrogates and code points past U+10FFFF.
-        if (b >= 0xC2 && b <= 0xDF) {
-            m_pending = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            m_pending = 2;
-            if (b == 0xE0)
-                m_lower = 0xA0;
-            else if (b == 0xED)
-                m_upper = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            m_pending = 3;
-            if (b == 0xF0)
-                m_lower = 0x90;
-            else if (b == 0xF4)
-                m_upper = 0x8F;
-        } else {
-            m_valid = false;
-        }
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of bytes: 1 to 4; 0 when the bytes
+// end before it is complete; -1 when no well-formed UTF-8 can start so. Second-byte bounds rule
+// out overlong forms, surrogates and code points past U+10FFFF.
+int CharacterLength(std::string_view bytes) {
+    const uint8_t b = static_cast<uint8_t>(bytes[0]);
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    uint8_t lower = 0x80, upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0)
+            lower = 0xA0;
+        else if (b == 0xED)
+            upper = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0)
+            lower = 0x90;
+        else if (b == 0xF4)
+            upper = 0x8F;
+    } else {
+        return -1;
     }
+    for (int i = 1; i < length; ++i) {
+        if (static_cast<size_t>(i) >= bytes.size())
+            return 0;
+        const uint8_t next = static_cast<uint8_t>(bytes[i]);
+        if (next < (i == 1 ? lower : 0x80) || next > (i == 1 ? upper : 0xBF))
+            return -1;
+    }
+    return length;
+}
+
+// Walks bytes (after what was carried from the previous piece): each run of well-formed
+// characters goes to take(run), each byte that starts no character to bad(). An incomplete
+// character at the end is carried to the next piece.
+template <typename Take, typename Bad>
+void WalkUtf8(std::string& carry, std::string_view bytes, Take take, Bad bad) {
+    std::string joined;
+    if (!carry.empty()) {
+        joined = carry;
+        joined.append(bytes);
+        carry.clear();
+        bytes = joined;
+    }
+    size_t run = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = CharacterLength(bytes.substr(i));
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        if (i > run)
+            take(bytes.substr(run, i - run));
+        if (length == 0) {
+            carry.assign(bytes.substr(i));
+            return;
+        }
+        bad();
+        run = ++i;
+    }
+    if (i > run)
+        take(bytes.substr(run, i - run));
+}
+
+}  // namespace
+
+void Utf8Validator::feed(std::string_view bytes) {
+    WalkUtf8(
+        m_carry, bytes,
+        [this](std::string_view run) {
+            for (const char c : run)
+                m_characters += static_cast<uint8_t>(c) >= 0xC0 ? 1 : 0;  // the first byte of each
+        },
+        [this] { ++m_strays; });
 }
 
 size_t ByteOrderMark(std::string_view start, TextEncoding& encoding) {
@@ -68,7 +119,11 @@ constexpr uint16_t Windows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E
 
 void TextDecoder::decode(std::string_view bytes, std::string& out) {
     switch (m_encoding) {
-    case TextEncoding::Utf8: out.append(bytes); return;
+    case TextEncoding::Utf8:
+        // A byte that starts no UTF-8 character becomes U+FFFD: the text stays UTF-8 throughout.
+        WalkUtf8(
+            m_carry, bytes, [&out](std::string_view run) { out.append(run); }, [&out] { AppendUtf8(out, 0xFFFD); });
+        return;
     case TextEncoding::Windows1252:
         for (char c : bytes) {
             const uint8_t b = static_cast<uint8_t>(c);

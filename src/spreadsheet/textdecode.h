@@ -11,20 +11,22 @@ namespace tonalith {
 
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
-// Checks bytes piece by piece for well-formed UTF-8.
+// Checks bytes piece by piece for well-formed UTF-8, counting its characters past ASCII and the
+// bytes that are no part of one.
 class Utf8Validator {
 public:
     void feed(std::string_view bytes);
     // True when everything fed so far, taken as complete, is well-formed.
-    bool valid() const { return m_valid && m_pending == 0; }
-    // True once a byte has been found that no well-formed UTF-8 can hold.
-    bool broken() const { return !m_valid; }
+    bool valid() const { return m_strays == 0 && m_carry.empty(); }
+    // Whether the text is UTF-8, perhaps with a few stray bytes: at least as many well-formed
+    // characters past ASCII as stray bytes. Windows-1252 text with letters past ASCII almost
+    // never holds a well-formed UTF-8 sequence, while UTF-8 damaged by a stray byte holds many.
+    bool mostlyUtf8() const { return valid() || (m_characters > 0 && m_characters >= m_strays); }
 
 private:
-    bool m_valid = true;
-    int m_pending = 0;       // continuation bytes still expected
-    uint8_t m_lower = 0x80;  // bounds of the next continuation byte
-    uint8_t m_upper = 0xBF;
+    std::string m_carry;  // the start of a character that the next piece completes
+    uint64_t m_characters = 0;
+    uint64_t m_strays = 0;
 };
 
 // The length of a byte-order mark at the start and the encoding it names; 0 and Utf8 when

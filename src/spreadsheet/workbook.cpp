@@ -12,6 +12,8 @@
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/zippackage.h"
 
+#include <mutex>
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
@@ -61,7 +63,21 @@ struct GErrorRef {
 // encrypted package in one), or some other Office document. Only the names of its streams
 // are looked at here; reading the workbook is the legacy reader's work, also when libgsf
 // cannot make sense of the file.
+// libgsf writes its own warnings about a damaged compound file to standard error, naming no
+// file; the reader tells what matters about the workbook in its own words, so they are dropped.
+void QuietLibgsf() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                                        G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
+            g_log_set_handler(
+                domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
+}
+
 std::unique_ptr<WorkbookReader> openCompoundFile(const QString& path) {
+    QuietLibgsf();
     GErrorRef error;
     GObjectRef<GsfInput> input(gsf_input_stdio_new(NativePath(path).constData(), &error.error));
     if (!input.object)

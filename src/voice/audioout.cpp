@@ -41,7 +41,7 @@ struct OperationRelease {
 };
 
 [[noreturn]] void fail(const QString& reason) {
-    throw Failure(QStringLiteral("No audio output is available: %1").arg(reason));
+    throw Failure(QStringLiteral("No sound output could be opened: %1").arg(reason), FailureNumber::DeviceUnavailable);
 }
 
 }  // namespace

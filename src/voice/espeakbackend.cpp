@@ -1,5 +1,7 @@
 #include "espeakbackend.h"
 
+#include <QtGlobal>
+
 #include "common/failure.h"
 #include "spokentext.h"
 
@@ -71,7 +73,17 @@ bool EspeakBackend::ensureStarted() {
         espeak_ng_ClearErrorContext(&context);
     if (status != ENS_OK)
         return false;
-    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK)
+    // eSpeak NG opens an audio device of its own here even for synchronous output, which this
+    // program never plays through (speaking aloud has its own output): that connects to the
+    // sound server, and without one leaves a pulse-* folder in TEMP. Naming a server that does
+    // not exist makes the attempt fail at once, with no server started and no folder made.
+    const bool serverNamed = qEnvironmentVariableIsSet("PULSE_SERVER");
+    if (!serverNamed)
+        qputenv("PULSE_SERVER", "unix:/nonexistent/tonalith-no-audio");
+    const espeak_ng_STATUS output = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    if (!serverNamed)
+        qunsetenv("PULSE_SERVER");
+    if (output != ENS_OK)
         return false;
     espeak_SetSynthCallback(deliver);
     m_state = State::Ready;

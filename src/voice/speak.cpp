@@ -63,9 +63,13 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
 
     // The speaking trap: a failure of the speech itself is kept, not reported.
     std::optional<QString> speakingFailure;
+    bool noSoundOutput = false;
     auto speak = [&](int flags) {
         try {
             RunAndWait([&] { voice->Speak(textOrPath, flags, markLines, markSamples); });
+        } catch (const Failure& failure) {
+            speakingFailure = failure.description();
+            noSoundOutput = failure.number() == FailureNumber::DeviceUnavailable;
         } catch (...) {
             speakingFailure = CurrentFailureDescription();
         }
@@ -108,6 +112,8 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     }
     if (*speakingFailure == ClassNotRegistered)
         tell(*speakingFailure + QStringLiteral("\r\r") + AnotherVoiceHint);
+    else if (wavPath.isEmpty() && noSoundOutput)
+        tell(*speakingFailure);  // speaking aloud with nowhere to be heard: the user would hear nothing
 }
 
 }  // namespace tonalith

@@ -46,7 +46,14 @@ bool FillVoiceList(VoiceListSink& list, bool quiet) {
             }
         });
         trap.at(4, [&] {
-            const int stored = StoredVoicePosition(names);
+            // A stored choice that is no usable number (too large to read, say) is ignored like
+            // one past the end of the list: it must not cost the voice list itself.
+            int stored = -1;
+            try {
+                stored = StoredVoicePosition(names);
+            } catch (const Failure&) {
+                stored = -1;
+            }
             if (stored < list.count())
                 list.setSelected(stored);
         });

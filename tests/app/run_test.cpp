@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/form1runhost.h"
+#include "app/qtdialogs.h"
 #include "app/textprogressbar.h"
 #include "common/appinfo.h"
 #include "common/dialogs.h"
@@ -10,16 +11,22 @@
 #include "support/stageswith.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 
 using namespace tonalith;
@@ -133,4 +140,61 @@ TEST(StartButton, ConvertsAWorkbookWithTheProgramsOwnStages) {
     EXPECT_GT(QFileInfo(data + QStringLiteral("/Sales.mp3")).size(), 0);
     EXPECT_FALSE(form.IsSaving);
     EXPECT_TRUE(RunFolders().isEmpty());
+}
+
+// An output folder that exists but takes no new file is told once at Start, like a missing one,
+// and nothing runs.
+TEST(StartButton, RefusesAnOutputFolderThatCannotBeWritten) {
+    const QString closed = testkit::MakeTempFolder(QStringLiteral("closed"));
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner);
+    // The super-user writes past a folder's mode; no one makes files in /proc/sys.
+    const QString folder = ::geteuid() == 0 ? QStringLiteral("/proc/sys") : closed;
+    Form1 form;
+    AddItem(form, testkit::MakeTempFolder(QStringLiteral("data")) + QStringLiteral("/a.csv"));
+    AddItem(form, testkit::MakeTempFolder(QStringLiteral("data")) + QStringLiteral("/b.csv"));
+    form.Option1->setChecked(true);
+    form.Text1->setText(folder);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage();
+        form.PushButton1->click();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("Folder cannot be written (")))
+            << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].endsWith(QStringLiteral("). Please select another folder.")));
+    }
+    EXPECT_FALSE(form.IsSaving);
+    EXPECT_EQ(form.mousePointer(), MousePointer::Default);
+    EXPECT_TRUE(RunFolders().isEmpty());
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// However many workbooks failed, the "Done." box fits on the screen with its OK button; its
+// first lines are those of the whole list.
+TEST(StartButton, DoneListFitsTheScreen) {
+    QStringList failed;
+    for (int i = 1; i <= 80; ++i)
+        failed << QStringLiteral("/home/user/Reports/2024/Quarterly report %1.xlsx").arg(i);
+    const QString text = DoneMessage(failed);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{"Done.", "", "No MP3 file was made for:", failed[0], failed[1]}));
+    EXPECT_EQ(lines.last(), QStringLiteral("... and 65 more."));
+
+    Form1 form;
+    form.show();
+    QtDialogs real(&form);
+    installDialogs(&real);
+    QRect shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->frameGeometry();
+            box->accept();
+        }
+    });
+    tell(text);
+    installDialogs(nullptr);
+    const QRect screen = form.screen()->availableGeometry();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.height(), screen.height());
+    EXPECT_LE(shown.width(), screen.width());
 }

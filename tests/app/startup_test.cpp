@@ -107,11 +107,59 @@ TEST_F(StartupFixture, BadStoredValuesAreReportedAndStartUpGoesOn) {
         .expectMessage(ErrorReportText(QStringLiteral("Type mismatch"), Literal::Form_Load, 148));
     Form1 form;
     ASSERT_TRUE(form.Form_Load());
-    EXPECT_EQ(form.Slider1->value(), 0);  // design state
-    EXPECT_EQ(form.lblVolume->text(), QStringLiteral("Volume Level = 0"));
     EXPECT_TRUE(form.Option1->isChecked());  // design state
     EXPECT_TRUE(form.Frame3->isEnabled());
     EXPECT_EQ(form.Slider2->value(), -3);  // later steps still ran
+}
+
+// A volume or rate that cannot be set is reported once; the slider then takes its default (a
+// volume left at zero would make every MP3 silent), and the default is what is stored.
+TEST_F(StartupFixture, UnusableVolumeOrRateIsReportedAndTheSliderTakesItsDefault) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        const char* description;
+        int statement;
+        QSlider* Form1::*slider;
+        QLabel* Form1::*label;
+        const char* shown;
+    } cases[] = {
+        {"Volume Level", "250", "Invalid property value", 134, &Form1::Slider1, &Form1::lblVolume,
+         "Volume Level = 100"},
+        {"Volume Level", "-1", "Invalid property value", 134, &Form1::Slider1, &Form1::lblVolume, "Volume Level = 100"},
+        {"Volume Level", "99999", "Overflow", 134, &Form1::Slider1, &Form1::lblVolume, "Volume Level = 100"},
+        {"Speech Rate", "11", "Invalid property value", 136, &Form1::Slider2, &Form1::lblSpeed, "Speech Rate = -3"},
+        {"Speech Rate", "-40000", "Overflow", 136, &Form1::Slider2, &Form1::lblSpeed, "Speech Rate = -3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.stored);
+        testkit::ClearSettings();
+        SaveSetting(QString::fromLatin1(c.key), QString::fromLatin1(c.stored));
+        testkit::ScriptedDialogs dialogs;
+        dialogs.expectMessage(ErrorReportText(QString::fromLatin1(c.description), Literal::Form_Load, c.statement));
+        Form1 form;
+        ASSERT_TRUE(form.Form_Load());
+        const int fallback = c.statement == 134 ? 100 : -3;
+        EXPECT_EQ((form.*c.slider)->value(), fallback);
+        EXPECT_EQ((form.*c.label)->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(GetSetting(QString::fromLatin1(c.key)), QString::number(fallback));
+        EXPECT_EQ(dialogs.messages().size(), 1);
+    }
+}
+
+// A stored voice position too large to read as a number is ignored like one past the list's
+// end: the window starts with no voice selected instead of ending with "No voices found".
+TEST_F(StartupFixture, VoicePositionTooLargeToReadDoesNotStopTheStart) {
+    for (const char* stored : {"32768", "99999999", "-32769"}) {
+        SCOPED_TRACE(stored);
+        testkit::ClearSettings();
+        SaveSetting(QStringLiteral("Combo1"), QString::fromLatin1(stored));
+        testkit::ScriptedDialogs dialogs;  // no message at all
+        Form1 form;
+        ASSERT_TRUE(form.Form_Load());
+        EXPECT_EQ(form.Combo1->count(), 3);
+        EXPECT_EQ(form.Combo1->currentIndex(), -1);
+    }
 }
 
 TEST_F(StartupFixture, TempFolderThatCannotBeWrittenWarnsOnceAndTheWindowStillOpens) {

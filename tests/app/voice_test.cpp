@@ -2,19 +2,32 @@
 // sliders and the Test Speed button, over a stand-in speech engine.
 #include "app/form1.h"
 #include "app/form1_voice.h"
+#include "app/form1runhost.h"
+#include "conversion/conversionrun.h"
 #include "support/scripteddialogs.h"
+#include "support/stageswith.h"
 #include "support/standinspeech.h"
 #include "support/testenv.h"
 
 #include "common/appinfo.h"
+#include "common/paths.h"
 #include "common/settings.h"
 #include "voice/speak.h"
 #include "voice/speechvoice.h"
 #include "voice/voicelist.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +250,102 @@ TEST(Sliders, RefuseToMoveDuringARunWithOneMessage) {
     }
 }
 
+namespace {
+
+// A person who reads each message for a while before pressing OK: the events keep flowing
+// meanwhile, as under a modal box. A message asked for while one is open is counted as well.
+class ReadingDialogs final : public Dialogs {
+public:
+    ReadingDialogs() { installDialogs(this); }
+    ~ReadingDialogs() override { installDialogs(nullptr); }
+    MessageAnswer message(const QString& text, const QString&, MessageButtons, MessageIcon) override {
+        shown << text;
+        if (m_reading)
+            return MessageAnswer::Ok;
+        m_reading = true;
+        QElapsedTimer reading;
+        reading.start();
+        while (reading.elapsed() < 700)  // longer than a held slider takes to start repeating
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_reading = false;
+        return MessageAnswer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QStringList openFiles(const QString&, const QStringList&, int, bool) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    bool openUrl(const QString&) override { return false; }
+    QStringList shown;
+
+private:
+    bool m_reading = false;
+};
+
+void Press(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void Key(QWidget* w, QEvent::Type type, int key, bool autoRepeat) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(w, &event);
+}
+
+// A click held on the track, a held arrow key (one press and its repeats) and a wheel turn.
+void EveryGesture(QSlider* slider) {
+    const QPoint track(6, slider->height() / 2);
+    Press(slider, QEvent::MouseButtonPress, track, Qt::LeftButton, Qt::LeftButton);
+    Press(slider, QEvent::MouseMove, track + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    Press(slider, QEvent::MouseButtonRelease, track + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    Key(slider, QEvent::KeyPress, Qt::Key_Left, false);
+    for (int i = 0; i < 3; ++i)
+        Key(slider, QEvent::KeyPress, Qt::Key_Left, true);
+    Key(slider, QEvent::KeyRelease, Qt::Key_Left, false);
+    QWheelEvent wheel(QPointF(track), QPointF(slider->mapToGlobal(track)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+}
+
+}  // namespace
+
+// Moving either slider during a run, by mouse, key or wheel: one refusal per gesture, the
+// slider stays where it was, and the run goes on to its end.
+TEST(Sliders, GesturesDuringARunAreRefusedOnceEachAndTheRunGoesOn) {
+    testkit::ClearSettings();
+    Form1 form;
+    form.show();
+    form.Slider1->setValue(60);
+    form.Slider2->setValue(2);
+    const QString data = testkit::MakeTempFolder(QStringLiteral("data"));
+    WriteBytesFile("Month,Sales\r\nJanuary,120\r\n", data + QStringLiteral("/Sales.csv"));
+    new QTreeWidgetItem(form.ListView1, QStringList{data + QStringLiteral("/Sales.csv")});
+    form.Option2->setChecked(true);
+
+    const DefaultRunStages program;
+    testkit::StagesWith stages(program);
+    stages.onExtract = [&](const QString& workbook, const QString& folder,
+                           const std::function<void(const QString&)>& setText) {
+        for (QSlider* slider : {form.Slider1, form.Slider2})
+            EveryGesture(slider);
+        return program.extract(workbook, folder, setText);
+    };
+    ReadingDialogs dialogs;
+    Form1RunHost host(form);
+    RunConversion(host, stages);
+
+    EXPECT_EQ(dialogs.shown, (QStringList{Refusal, Refusal, Refusal, Refusal, Refusal, Refusal, "Done."}));
+    EXPECT_EQ(form.Slider1->value(), 60);
+    EXPECT_EQ(form.Slider2->value(), 2);
+    EXPECT_EQ(form.lblVolume->text(), QStringLiteral("Volume Level = 60"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Speech Rate")), QStringLiteral("2"));
+    EXPECT_GT(QFileInfo(data + QStringLiteral("/Sales.mp3")).size(), 0);
+    EXPECT_FALSE(form.IsSaving);
+
+    // With the run over, the same keys move the slider again.
+    Key(form.Slider2, QEvent::KeyPress, Qt::Key_Right, false);
+    EXPECT_EQ(form.Slider2->value(), 3);
+    EXPECT_EQ(dialogs.shown.size(), 7);
+}
+
 TEST(Sliders, ApplyToTheVoiceInUse) {
     testkit::StandInSpeech speech;
     testkit::ScriptedDialogs dialogs;
@@ -259,13 +368,22 @@ TEST(TestSpeed, DoesNothingDuringARun) {
     EXPECT_TRUE(speech.backend().spoken().isEmpty());
 }
 
-TEST(TestSpeed, WithoutAnAudioDeviceEndsQuietlyAndFreesTheWindow) {
+// The test environment has no sound server: each click says so once and frees the window.
+TEST(TestSpeed, WithoutAnAudioDeviceSaysSoOncePerClickAndFreesTheWindow) {
     testkit::StandInSpeech speech;
-    testkit::ScriptedDialogs dialogs;  // no message expected
+    testkit::ScriptedDialogs dialogs;
+    dialogs.expectMessage().expectMessage();
     Form1 form;
-    form.PushButton14_Click();
-    EXPECT_FALSE(form.IsSaving);
-    EXPECT_EQ(form.mousePointer(), MousePointer::Default);
+    form.show();
+    for (int click = 1; click <= 2; ++click) {
+        form.PushButton14->click();
+        EXPECT_FALSE(form.IsSaving);
+        EXPECT_EQ(form.mousePointer(), MousePointer::Default);
+        ASSERT_EQ(dialogs.messages().size(), click);
+        EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("No sound output could be opened: ")))
+            << dialogs.messages().last().toStdString();
+    }
+    EXPECT_EQ(dialogs.records().last().title, ApplicationTitle());
 }
 
 TEST(TestSpeed, ReadsTheWindowsVoiceVolumeAndRate) {

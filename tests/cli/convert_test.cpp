@@ -233,6 +233,43 @@ TEST(ConvertTool, StoredChoicesLikeTheWindow) {
     EXPECT_TRUE(windowRateAndVolume == convert({"--voice", repeatable, "--rate", "-3", "--volume", "100"}));
 }
 
+// A missing output folder is made with the folders above it; one that takes no new file is
+// told once at the start, not once for every workbook, and nothing is converted.
+TEST(ConvertTool, OutputFolderIsMadeWhenMissingAndOneThatTakesNoFilesIsToldOnce) {
+    const ToolWorld world = MakeToolWorld();
+    const QString data = MakeTempFolder(QStringLiteral("books"));
+    WriteCsv(data + QStringLiteral("/One.csv"), 1);
+    WriteCsv(data + QStringLiteral("/Two.csv"), 1);
+
+    const QString made = MakeTempFolder(QStringLiteral("out")) + QStringLiteral("/Audio/2024");
+    const ToolResult result = RunCli({"convert", "--quiet", "--output-dir", made, data + "/One.csv"}, world);
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    ExpectWholeMp3(made + QStringLiteral("/One.mp3"));
+
+    // The super-user may write anywhere a folder's mode forbids; no one makes files in /proc/sys.
+    const QString closed = MakeTempFolder(QStringLiteral("closed"));
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner);
+    const QString untakeable = ::geteuid() == 0 ? QStringLiteral("/proc/sys") : closed;
+    const QString file = WriteCsv(MakeTempFolder(QStringLiteral("plain")) + QStringLiteral("/file.csv"), 1);
+    struct Case {
+        QString folder;
+        const char* says;
+    } cases[] = {
+        {untakeable, "cannot be written"},
+        {file + QStringLiteral("/below"), "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const ToolResult refused = RunCli({"convert", "--output-dir", c.folder, data}, world);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.err.count(QLatin1String(c.says)), 1) << refused.err.toStdString();
+        EXPECT_FALSE(refused.err.contains(QStringLiteral("FAILED"))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
+    }
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(NamesIn(closed, QStringLiteral("*")).isEmpty());
+}
+
 TEST(ConvertTool, UsageErrorsEndWithTwo) {
     const ToolWorld world = MakeToolWorld();
     const QString book = WriteCsv(world.workingFolder + QStringLiteral("/Book.csv"), 1);

@@ -58,7 +58,8 @@ TEST(ConvertOptions, MistakesSayWhat) {
         {{"--jobs", "0", "a.csv"}, "--jobs takes"},
         {{"a.csv", "--rate"}, "--rate needs a value"},
         {{"--voice", " ", "a.csv"}, "--voice needs"},
-        {{"--output-dir", "/no/such/folder", "a.csv"}, "is not a folder"},
+        {{"--output-dir", "/etc/hostname", "a.csv"}, "is not a folder"},
+        {{"--output-dir", "", "a.csv"}, "is not a folder"},
         {{"--speed", "3", "a.csv"}, "does not know the option --speed"},
     };
     for (const Case& c : cases) {

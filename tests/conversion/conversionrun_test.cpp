@@ -402,7 +402,9 @@ TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
         return read && FileNameOf(book) != QStringLiteral("Unreadable.xls");  // text, but with a failure
     };
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(Done({unreadable, badPart}));
+    dialogs
+        .expectMessage(ErrorReportText(QStringLiteral("The MP3 encoder failed (exit code 1)."), Literal::WAVToMP3, 106))
+        .expectMessage(Done({unreadable, badPart}));
     FakeHost host;
     host.items = {unreadable, badPart};
     host.speed = -10;
@@ -412,5 +414,25 @@ TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
     EXPECT_EQ(ReadFile(data + QStringLiteral("/Unreadable.mp3")), QByteArray("kept as it was"));
     EXPECT_EQ(ReadFile(data + QStringLiteral("/BadPart.mp3")), QByteArray("kept as it was"));
     EXPECT_EQ(QDir(data).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+}
+
+// A join that fails is reported once with its reason, like a one-chunk workbook's final file,
+// and the workbook is listed without an MP3; the earlier MP3 stays.
+TEST(ConversionRun, FailingJoinIsToldWithItsReason) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    const QString book = Workbook(data, QStringLiteral("Report.xls"), 120);  // three chunks at rate -10
+    WriteBytesFile("kept as it was", data + QStringLiteral("/Report.mp3"));
+    const QString reason = QStringLiteral("Cannot write %1/Report.mp3: No space left on device").arg(data);
+    const StandInStages standIn;
+    StagesWith stages(standIn);
+    stages.onJoin = [&](const QStringList&, FinalFile&) { throw Failure(reason, FailureNumber::PermissionDenied); };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(ErrorReportText(reason, Literal::PushButton1_Click, 220)).expectMessage(Done({book}));
+    FakeHost host;
+    host.items = {book};
+    host.speed = -10;
+    RunConversion(host, stages);
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/Report.mp3")), QByteArray("kept as it was"));
     EXPECT_TRUE(RunFoldersInTemp().isEmpty());
 }

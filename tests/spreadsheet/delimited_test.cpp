@@ -4,6 +4,9 @@
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
 
+#include "common/failure.h"
+#include "spreadsheet/textdecode.h"
+
 #include <gtest/gtest.h>
 
 namespace tonalith {
@@ -58,6 +61,11 @@ TEST(DelimitedText, ReadsAsWritten) {
          "caf\xE9,\x80,\x96\n",
          "t.csv",
          {"caf\xC3\xA9\t\xE2\x82\xAC\t\xE2\x80\x93"}},
+        {"UTF-8 with a stray byte stays UTF-8, the byte replaced",
+         "Jos\xC3\xA9 M\xE9ndez,\xE2\x82\xAC 5\n",
+         "t.csv",
+         {"Jos\xC3\xA9 M\xEF\xBF\xBDndez\t\xE2\x82\xAC 5"}},
+        {"UTF-8 cut off at the end", "na\xC3\xAFve,caf\xC3", "t.csv", {"na\xC3\xAFve\tcaf\xEF\xBF\xBD"}},
         {"UTF-16 little-endian",
          utf16(u"\u00e9t\u00e9\t\U0001F600\r\nb\tc", true),
          "t.txt",
@@ -67,6 +75,59 @@ TEST(DelimitedText, ReadsAsWritten) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(linesOf(c.bytes, QString::fromLatin1(c.name)), c.lines) << c.what;
+}
+
+// Pieces of UTF-8 as a file is read: a character split between two pieces is whole again, and
+// each byte that starts no character becomes one U+FFFD.
+TEST(DelimitedText, Utf8DecodesAcrossPiecesAndReplacesStrayBytes) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string decoded;
+    } cases[] = {
+        {{"Jos\xC3", "\xA9!"}, "Jos\xC3\xA9!"},
+        {{"\xE2", "\x82", "\xAC"}, "\xE2\x82\xAC"},
+        {{"a\x80"
+          "b",
+          "\xC3\xC3\xA9"},
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD\xC3\xA9"},
+        {{"\xED\xA0\x80"}, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is no character
+        {{"end\xF0\x9F"}, "end\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        TextDecoder decoder(TextEncoding::Utf8);
+        std::string out;
+        for (const std::string& piece : c.pieces)
+            decoder.decode(piece, out);
+        decoder.finish(out);
+        EXPECT_EQ(out, c.decoded) << c.pieces.front();
+    }
+}
+
+// Text past the last row or column a sheet can hold is not dropped in silence: the workbook is
+// refused, naming which limit it passed. Empty cells past them are nothing lost.
+TEST(DelimitedText, TextPastTheSheetsSizeIsTold) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* says;  // nullptr: read
+    } cases[] = {
+        {"a row too many", std::string(1048576, '\n') + "late\n", "past row 1,048,576, the last row"},
+        {"a column too many", std::string(16384, ',') + "far\n", "past column 16,384, the last column"},
+        {"empty cells past the last column", "a" + std::string(20000, ',') + "\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testkit::MakeTempFolder() + QStringLiteral("/big.csv");
+        testkit::WriteFileBytes(path, c.bytes);
+        try {
+            const Lines lines = testkit::SheetLines(path);
+            EXPECT_EQ(c.says, nullptr) << "read without a word";
+        } catch (const Failure& failure) {
+            ASSERT_NE(c.says, nullptr) << failure.description().toStdString();
+            EXPECT_TRUE(failure.description().contains(QLatin1String(c.says))) << failure.description().toStdString();
+        }
+    }
 }
 
 TEST(DelimitedText, SeparatorIsTheOneUsedOnEveryLine) {

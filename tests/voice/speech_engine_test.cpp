@@ -253,15 +253,19 @@ TEST(AudioOutput, WithoutASoundServerFailsWithADescription) {
         AudioOutput output;
         ADD_FAILURE() << "connected to an audio output in the test environment";
     } catch (const Failure& failure) {
-        EXPECT_TRUE(failure.description().startsWith(QStringLiteral("No audio output is available: ")))
+        EXPECT_TRUE(failure.description().startsWith(QStringLiteral("No sound output could be opened: ")))
             << failure.description().toStdString();
     }
 }
 
-TEST(SaveToWAV, SpeakingAloudWithoutAudioDeviceReturnsWithoutMessage) {
-    testkit::ScriptedDialogs dialogs;  // any message fails the test
+// Speaking aloud with no sound output says so, once, instead of ending in silence.
+TEST(SaveToWAV, SpeakingAloudWithoutAudioDeviceSaysSoOnce) {
+    testkit::ScriptedDialogs dialogs;
+    dialogs.expectMessage();
     SaveToWAV(QStringLiteral("This is a test"), QString(), SpeechSettings{-1, 100, 0});
-    EXPECT_TRUE(dialogs.records().isEmpty());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("No sound output could be opened: ")))
+        << dialogs.messages()[0].toStdString();
 }
 
 TEST(SpeechEngine, SpeaksAnyTextItIsGiven) {

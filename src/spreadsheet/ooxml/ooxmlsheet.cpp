@@ -136,7 +136,9 @@ private:
             m_cellColumn = position->column;
         } else {
             // Cells without a reference follow the one before them in the same row.
-            if (m_nextColumn >= limits::MaxColumns || m_row >= limits::MaxRows)
+            if (m_row >= limits::MaxRows)
+                damaged(QStringLiteral("a cell lies beyond the last row"));
+            if (m_nextColumn >= limits::MaxColumns)
                 damaged(QStringLiteral("a cell lies beyond the last column"));
             m_cellRow = m_row;
             m_cellColumn = m_nextColumn;
