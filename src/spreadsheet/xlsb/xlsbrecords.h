@@ -34,7 +34,7 @@ inline constexpr uint16_t FmlaError = 11;
 inline constexpr uint16_t WsDim = 148;
 inline constexpr uint16_t BeginSheetData = 145;
 inline constexpr uint16_t EndSheetData = 146;
-inline constexpr uint16_t MergeCell = 176;  // not yet seen in a file Excel saved
+inline constexpr uint16_t MergeCell = 176;  // after the cell table, between BrtBeginMergeCells and BrtEndMergeCells
 // Shared strings.
 inline constexpr uint16_t SstItem = 19;
 inline constexpr uint16_t BeginSst = 159;
