@@ -119,7 +119,8 @@ const Relationship* FirstOfType(const std::map<std::string, Relationship>& relat
 }
 
 std::string WorkbookPartOf(Package& package) {
-    if (const Relationship* office = FirstOfType(RelationshipsOf(package, ""), "/officeDocument"))
+    const auto relationships = RelationshipsOf(package, "");
+    if (const Relationship* office = FirstOfType(relationships, "/officeDocument"))
         return office->target;
     // A package that lost its relationships still has its workbook part under the usual name.
     if (!package.find("xl/workbook.xml") && package.find("xl/workbook.bin"))
