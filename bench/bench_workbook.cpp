@@ -1,10 +1,11 @@
 // Reading speed and peak memory of the spreadsheet engine on a large generated workbook.
-//   bench_workbook generate FOLDER [ROWS]   writes FOLDER/bench.xlsx and FOLDER/bench.ods
+//   bench_workbook generate FOLDER [ROWS]   writes FOLDER/bench.xlsx, bench.xlsb and bench.ods
 //   bench_workbook read FILE                reads every sheet as the engine saves it
 // Each read runs in a process of its own (see bench_workbook.sh) so that peak memory is the
 // reader's alone. Goal: at least 2 million cells per second and under 150 MB.
 #include "common/failure.h"
 #include "spreadsheet/sheetexport.h"
+#include "xlsbwriter.h"
 
 #include <QFile>
 #include <QString>
@@ -98,6 +99,34 @@ void generateXlsx(const QString& path, int rows) {
                    });
 }
 
+// The same shape as a binary workbook, written with the tests' record writer: whole numbers
+// as RK values, decimals as reals, text as shared strings.
+void generateXlsb(const QString& path, int rows) {
+    namespace x = tonalith::testkit::xlsb;
+    x::Xlsb book;
+    for (int i = 0; i < DistinctWords; ++i)
+        book.strings.push_back({"Item " + std::to_string(i)});
+    book.formats = {{164, "\"$\"#,##0.00"}};
+    book.cellXfFormats = {0, 14, 2, 9, 164};
+    std::string records;
+    records.reserve(static_cast<size_t>(rows) * 150);
+    for (int r = 1; r <= rows; ++r) {
+        records += x::RowHdr(static_cast<uint32_t>(r - 1));
+        records += x::Isst(0, static_cast<uint32_t>(r % DistinctWords));
+        records += x::Rk(1, x::RkInteger(40000 + r % 5000), 1);
+        records += x::Rk(2, x::RkInteger(r));
+        records += x::Rk(3, x::RkInteger(r * 37 % 1000003));
+        records += x::Real(4, r + 0.25, 2);
+        records += x::Real(5, r % 977 + 0.5, 2);
+        records += x::Rk(6, x::RkInteger(r % 100, true), 3);
+        records += x::Real(7, r * 3 + 0.99, 4);
+        records += x::Real(8, r + 0.125);
+        records += x::Real(9, 43000 + r % 700 + 0.5, 1);
+    }
+    book.sheets = {{"Data", 0, std::move(records), x::WsDim(0, static_cast<uint32_t>(rows - 1), 0, Columns - 1)}};
+    writeZip(path, book.parts());
+}
+
 // The same shape as an ODF spreadsheet: values with the text each cell displays.
 void generateOds(const QString& path, int rows) {
     std::string content =
@@ -169,6 +198,7 @@ int main(int argc, char** argv) {
             const QString folder = QString::fromLocal8Bit(argv[2]);
             const int rows = argc > 3 ? std::stoi(argv[3]) : 200000;
             generateXlsx(folder + QStringLiteral("/bench.xlsx"), rows);
+            generateXlsb(folder + QStringLiteral("/bench.xlsb"), rows);
             generateOds(folder + QStringLiteral("/bench.ods"), rows);
             return 0;
         }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Reads a generated 200,000-row by 10-column workbook as .xlsx and as .ods with the engine:
+# Reads a generated 200,000-row by 10-column workbook as .xlsx, .xlsb and .ods with the engine:
 # cells per second and peak memory (goal: at least 2 M cells/s, under 150 MB). Where
 # LibreOffice is installed, times its headless text export of the same files for comparison.
 # Usage: bench/bench_workbook.sh [build-dir] [rows]
@@ -13,13 +13,13 @@ trap 'rm -rf "$work"' EXIT
 
 "$program" generate "$work" "$rows"
 ls -l "$work"/bench.*
-for file in "$work/bench.xlsx" "$work/bench.ods"; do
+for file in "$work/bench.xlsx" "$work/bench.xlsb" "$work/bench.ods"; do
   "$program" read "$file"
 done
 
 office="$(command -v soffice || command -v libreoffice || true)"
 if [ -n "$office" ]; then
-  for file in "$work/bench.xlsx" "$work/bench.ods"; do
+  for file in "$work/bench.xlsx" "$work/bench.xlsb" "$work/bench.ods"; do
     start=$(date +%s%N)
     "$office" --headless "-env:UserInstallation=file://$work/profile" \
       --convert-to 'txt:Text - txt - csv (StarCalc):9,34,76' --outdir "$work/out" "$file" >/dev/null 2>&1

@@ -55,8 +55,19 @@ def office_sheets(workbook, folder):
     return sheets
 
 
+def trim_leading(rows):
+    """The rows without the empty rows and columns before the first value. The engine starts
+    at the used range, as Excel's export does; LibreOffice's export starts at A1."""
+    while rows and not any(rows[0]):
+        rows = rows[1:]
+    filled = [next(i for i, cell in enumerate(row) if cell) for row in rows if any(row)]
+    first = min(filled) if filled else 0
+    return [row[first:] for row in rows]
+
+
 def compare(ours, theirs):
     """Cells where either side holds a value: (compared, matched, first differences)."""
+    ours, theirs = trim_leading(ours), trim_leading(theirs)
     compared = matched = 0
     differences = []
     for row in range(max(len(ours), len(theirs))):

@@ -5,6 +5,7 @@
 
 #include "spreadsheet/numberformat/numberformat.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,8 @@ private:
 CellFormat BuiltinFormat(int id);
 
 inline std::string_view BooleanText(bool value) { return value ? "TRUE" : "FALSE"; }
+// What a cell shows for one of Excel's error codes (the same in .xls and .xlsb files); empty
+// for a code Excel does not write.
+std::string_view ErrorCodeText(uint8_t code);
 
 }  // namespace tonalith

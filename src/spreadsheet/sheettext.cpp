@@ -141,15 +141,30 @@ void SheetTextBuilder::setCells(uint32_t row, uint32_t column, uint32_t count, s
         m_lastRow = row;
     if (!m_any || column + count - 1 > m_lastColumn)
         m_lastColumn = column + count - 1;
+    if (!m_any || row < m_firstRow)
+        m_firstRow = row;
+    if (!m_any || column < m_firstColumn)
+        m_firstColumn = column;
     m_any = true;
 }
 
 uint64_t SheetTextBuilder::writtenBytes() const {
     const uint64_t lines = lineCount();
-    return m_cellBytes + lines * m_lastColumn + lines;
+    return m_cellBytes + lines * (m_lastColumn - firstColumn()) + lines;
 }
 
-uint32_t SheetTextBuilder::lineCount() const { return m_any ? m_lastRow + 1 : 0; }
+bool SheetTextBuilder::usedRangeHoldsCells() const {
+    return m_hasUsedRange && m_usedRange.firstRow <= firstCellRow() && m_usedRange.firstColumn <= firstCellColumn() &&
+           m_usedRange.lastRow >= m_lastRow && m_usedRange.lastColumn >= m_lastColumn;
+}
+
+uint32_t SheetTextBuilder::firstRow() const { return usedRangeHoldsCells() ? m_usedRange.firstRow : firstCellRow(); }
+
+uint32_t SheetTextBuilder::firstColumn() const {
+    return usedRangeHoldsCells() ? m_usedRange.firstColumn : firstCellColumn();
+}
+
+uint32_t SheetTextBuilder::lineCount() const { return m_any ? m_lastRow - firstRow() + 1 : 0; }
 
 void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& sendLine) const {
     if (!m_any)
@@ -169,11 +184,13 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
     }
     auto at = [&](size_t position) -> const Cell& { return cell(m_inOrder ? position : order[position]); };
 
+    const uint32_t firstLine = firstRow();
+    const uint32_t leftColumn = firstColumn();
     std::string line;
     size_t next = 0;
-    for (uint32_t row = 0; row <= m_lastRow; ++row) {
+    for (uint32_t row = firstLine; row <= m_lastRow; ++row) {
         line.clear();
-        uint32_t column = 0;  // the column the line has reached
+        uint32_t column = leftColumn;  // the column the line has reached
         while (next < m_cellCount && at(next).row == row) {
             // Skip to the last value given for this cell.
             size_t last = next;
@@ -243,11 +260,16 @@ void SheetTextBuilder::recomputeBounds() {
     m_any = m_cellCount > 0;
     m_lastRow = m_lastColumn = 0;
     m_cellBytes = 0;
+    m_firstRow = m_firstColumn = std::numeric_limits<uint32_t>::max();
     for (size_t i = 0; i < m_cellCount; ++i) {
         m_lastRow = std::max(m_lastRow, cell(i).row);
         m_lastColumn = std::max(m_lastColumn, cell(i).column);
+        m_firstRow = std::min(m_firstRow, cell(i).row);
+        m_firstColumn = std::min(m_firstColumn, cell(i).column);
         m_cellBytes += cell(i).length + quotingOf(cell(i));
     }
+    if (!m_any)
+        m_firstRow = m_firstColumn = 0;
 }
 
 void SheetTextBuilder::clear() { *this = SheetTextBuilder(); }

@@ -1,9 +1,11 @@
 #pragma once
-// Collects the displayed text of a sheet's cells and writes the sheet as tab-delimited lines:
-// one line per row from row 1 to the last row that holds a value, cells from column A to the
-// sheet's last used column, padded with tabs to that width. A cell holding a tab, a double
-// quote or a line break is enclosed in double quotes with inner quotes doubled.
+// Collects the displayed text of a sheet's cells and writes the sheet as tab-delimited lines,
+// as Excel's text export writes its used range: one line per row from the used range's first
+// row to the last row that holds a value, cells from its first column to the sheet's last used
+// column, padded with tabs to that width. A cell holding a tab, a double quote or a line break
+// is enclosed in double quotes with inner quotes doubled.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -51,6 +53,23 @@ public:
     // A merged area shows its value in its top-left cell only: drops every value inside these
     // areas except at their top-left corners.
     void keepTopLeftOnly(std::vector<CellArea> areas);
+    // The used range the file stores; its first row and column are where the text starts. A
+    // range that leaves out a cell is stale and not used; without one the text starts at the
+    // first row and the first column that hold a cell.
+    void setUsedRange(const CellArea& range) {
+        m_usedRange = range;
+        m_hasUsedRange = true;
+    }
+    // A cell the file holds that shows nothing (a blank cell with a format, a formula whose
+    // result is empty text): the used range starts at it as at any other cell, though the
+    // lines still end at the last value.
+    void noteCell(uint32_t row, uint32_t column) {
+        if (!m_anyNoted || row < m_notedRow)
+            m_notedRow = row;
+        if (!m_anyNoted || column < m_notedColumn)
+            m_notedColumn = column;
+        m_anyNoted = true;
+    }
 
     size_t cellCount() const { return m_cellCount; }
     // The text held in memory: each text kept once.
@@ -59,7 +78,8 @@ public:
     // known before anything is written. Exact unless a cell was given twice, then more.
     uint64_t writtenBytes() const;
 
-    // Number of lines the sheet will have (last row holding a value + 1, or 0).
+    // Number of lines the sheet will have (from the first line to the last row holding a
+    // value, or 0).
     uint32_t lineCount() const;
     // Calls sendLine once per line, in row order, without line endings. Throws SheetTooLarge
     // for a line longer than the line limit, before that line is sent.
@@ -95,6 +115,13 @@ private:
     // Where a text is stored: {block, offset}, storing it when it is not held yet.
     std::pair<uint32_t, uint32_t> store(std::string_view text);
     void recomputeBounds();
+    // The row and column the text starts at (see setUsedRange), and the first ones that hold
+    // a cell, with or without a value.
+    uint32_t firstRow() const;
+    uint32_t firstColumn() const;
+    uint32_t firstCellRow() const { return m_anyNoted ? std::min(m_firstRow, m_notedRow) : m_firstRow; }
+    uint32_t firstCellColumn() const { return m_anyNoted ? std::min(m_firstColumn, m_notedColumn) : m_firstColumn; }
+    bool usedRangeHoldsCells() const;
 
     struct BlockFree {
         void operator()(void* block) const;
@@ -115,8 +142,15 @@ private:
     std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> m_longTexts;
     Cell m_lastStored{};  // the text stored last, for a text that comes again at once
     bool m_storedAny = false;
+    uint32_t m_firstRow = 0;
+    uint32_t m_firstColumn = 0;
     uint32_t m_lastRow = 0;
     uint32_t m_lastColumn = 0;
+    CellArea m_usedRange;
+    bool m_hasUsedRange = false;
+    uint32_t m_notedRow = 0;  // the first row and column of the cells noted without a value
+    uint32_t m_notedColumn = 0;
+    bool m_anyNoted = false;
     bool m_any = false;
     bool m_inOrder = true;  // every cell came after the one before it, row by row
 };

@@ -1,6 +1,7 @@
 // Opening a workbook by what the file holds, not by what its name says: a zip package is an
-// OOXML or ODF workbook, a compound file is a legacy Excel workbook (or an encrypted OOXML one),
-// and text is delimited text. Everything else is refused with the reason in plain words.
+// OOXML (.xlsx, .xlsb) or ODF workbook, a compound file is a legacy Excel workbook (or an
+// encrypted OOXML one), XML text may be an XML Spreadsheet or a flat OpenDocument file, and
+// other text is delimited text. Everything else is refused with the reason in plain words.
 #include "spreadsheet/workbook.h"
 
 #include "common/paths.h"
@@ -9,7 +10,10 @@
 #include "spreadsheet/delimitedtext.h"
 #include "spreadsheet/odf/odfworkbook.h"
 #include "spreadsheet/ooxml/ooxmlworkbook.h"
+#include "spreadsheet/plainfilepackage.h"
 #include "spreadsheet/workbookfailure.h"
+#include "spreadsheet/xmlkind.h"
+#include "spreadsheet/xmlss/xmlssworkbook.h"
 #include "spreadsheet/zippackage.h"
 
 #include <mutex>
@@ -107,22 +111,31 @@ std::unique_ptr<WorkbookReader> openCompoundFile(const QString& path) {
     return OpenBiffWorkbook(path);
 }
 
+constexpr std::string_view OpenDocumentType = "application/vnd.oasis.opendocument.";
+
+[[noreturn]] void refuseOtherOpenDocument(const QString& path, std::string_view type) {
+    if (startsWith(type, OpenDocumentType))
+        type.remove_prefix(OpenDocumentType.size());
+    throw WorkbookFailure(path, QStringLiteral("it is an OpenDocument file of another kind (%1), not a spreadsheet.")
+                                    .arg(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()))));
+}
+
 std::unique_ptr<WorkbookReader> openZip(const QString& path) {
     std::unique_ptr<ZipPackage> package = ZipPackage::open(path);
     if (const auto mimetype = package->find("mimetype")) {
         const std::string type = package->readAll(*mimetype, 256);
         if (startsWith(type, "application/vnd.oasis.opendocument.spreadsheet"))
             return OpenOdfWorkbook(std::move(package));
-        if (startsWith(type, "application/vnd.oasis.opendocument."))
-            throw WorkbookFailure(path,
-                                  QStringLiteral("it is an OpenDocument file of another kind (%1), not a spreadsheet.")
-                                      .arg(QString::fromStdString(type.substr(35))));
+        if (startsWith(type, OpenDocumentType))
+            refuseOtherOpenDocument(path, type);
     }
     if (package->find("word/document.xml"))
         throw WorkbookFailure(path, QStringLiteral("it is a Word document, not a workbook."));
     if (package->find("ppt/presentation.xml"))
         throw WorkbookFailure(path, QStringLiteral("it is a PowerPoint presentation, not a workbook."));
-    if (package->find("_rels/.rels") || package->find("xl/workbook.xml"))
+    // The OOXML reader follows the package relationships to whichever workbook part there is,
+    // the XML one (.xlsx) or the binary one (.xlsb).
+    if (package->find("_rels/.rels") || package->find("xl/workbook.xml") || package->find("xl/workbook.bin"))
         return OpenOoxmlWorkbook(std::move(package));
     throw WorkbookFailure(path, QStringLiteral("it is a zip archive, not a workbook."));
 }
@@ -170,9 +183,6 @@ QString markupKind(std::string_view sample) {
     const size_t first = head.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || head[first] != '<')
         return {};
-    if (head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string::npos)
-        return QStringLiteral(
-            "it is an Excel 2003 XML spreadsheet, which this program cannot read; save it as .xlsx first.");
     if (head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos ||
         head.find("<table") != std::string::npos)
         return QStringLiteral("it is a web page (HTML), not a workbook this program can read; save it as .xlsx first.");
@@ -224,6 +234,18 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path) {
     const bool utf16 = startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF");
     if (!utf16 && !looksLikeText(head))
         throw WorkbookFailure(path, QStringLiteral("it is not a workbook this program can read."));
+    if (!utf16) {
+        // The XML workbooks that are one plain file, whatever their name says.
+        const XmlWorkbookKind xml = SniffXmlWorkbook(head);
+        if (xml.kind == XmlWorkbookKind::Kind::XmlSpreadsheet)
+            return OpenXmlSpreadsheet(PlainFilePackage::open(path, "workbook.xml"), "workbook.xml");
+        if (xml.kind == XmlWorkbookKind::Kind::FlatOpenDocument) {
+            if (!xml.mimeType.empty() && !startsWith(xml.mimeType, "application/vnd.oasis.opendocument.spreadsheet"))
+                refuseOtherOpenDocument(path, xml.mimeType);
+            // The one file holds what content.xml holds inside an .ods, styles and all.
+            return OpenOdfWorkbook(PlainFilePackage::open(path, "content.xml"));
+        }
+    }
     if (hasExtension(path, {"xlsx", "xlsm", "xltx", "xltm", "xlsb", "ods", "ots"}))
         throw WorkbookFailure(path, QStringLiteral("it holds plain text, not the workbook its name says; it may be "
                                                    "damaged or misnamed."));

@@ -52,8 +52,9 @@ TEST(ReturnDocumentString, GathersEverySheetInOrder) {
                    {"Three", testkit::RowsBody({{"", "e"}}), ""}};
     const QString path = xlsx.write(folder + QStringLiteral("/Budget.xlsx"));
     const Extraction run = extract(path, folder);
-    EXPECT_EQ(run.output, "a\tb\nc\t\nd\n\te\n");
-    EXPECT_EQ(run.sheetText, "\te\n");  // the last sheet's text stays
+    // The last sheet starts at its first used column, as Excel's export does.
+    EXPECT_EQ(run.output, "a\tb\nc\t\nd\ne\n");
+    EXPECT_EQ(run.sheetText, "e\n");  // the last sheet's text stays
     EXPECT_EQ(run.barTexts, QStringList{QStringLiteral("Processing file Budget.xlsx")});
 }
 

@@ -71,7 +71,7 @@ TEST(BiffWorkbook, ListsWorksheetsInTabOrderAndReadsEach) {
     EXPECT_TRUE(sheets[2].hidden);  // very hidden
     EXPECT_EQ(SheetText(*reader, 0), "1\n");
     EXPECT_EQ(SheetText(*reader, 1), "2\n");
-    EXPECT_EQ(SheetText(*reader, 2), "\t\n\t3\n");
+    EXPECT_EQ(SheetText(*reader, 2), "3\n");
     EXPECT_THROW(SheetText(*reader, 3), Failure);
 }
 
@@ -88,11 +88,27 @@ TEST(BiffWorkbook, CellValues) {
         {"rk double", xls::Rk(0, 0, 0, xls::RkDouble(0.5)), "0.5\n"},
         {"rk double / 100", xls::Rk(0, 0, 0, xls::RkDouble(250.0, true)), "2.5\n"},
         {"mulrk", xls::MulRk(0, 1, {{0, xls::RkInteger(7)}, {0, xls::RkDouble(-0.25)}, {0, xls::RkInteger(9)}}),
-         "\t7\t-0.25\t9\n"},
+         "7\t-0.25\t9\n"},
         {"label", xls::Label(0, 0, 0, u"Ünïcode ✓"), "Ünïcode ✓\n"},
         {"blanks",
          xls::Blank(0, 0, 0) + xls::Number(1, 1, 0, 5) +
              xls::Rec(0x00BE, xls::U16(2) + xls::U16(0) + xls::U16(0) + xls::U16(0) + xls::U16(1)),
+         "\t\n\t5\n"},
+        {"blank cells after the values add no lines", xls::Number(1, 1, 0, 5) + xls::Blank(3, 0, 0), "\t5\n"},
+        // The used range (DIMENSIONS: first row, last row + 1, first column, last column + 1)
+        // is where the text starts, unless it leaves out a value.
+        {"used range from A1",
+         xls::Rec(0x0200, xls::U32(0) + xls::U32(3) + xls::U16(0) + xls::U16(3) + xls::U16(0)) +
+             xls::Number(1, 1, 0, 5),
+         "\t\n\t5\n"},
+        {"used range that leaves out a value",
+         xls::Rec(0x0200, xls::U32(2) + xls::U32(3) + xls::U16(2) + xls::U16(3) + xls::U16(0)) +
+             xls::Number(1, 1, 0, 5),
+         "5\n"},
+        {"used range record too short", xls::Rec(0x0200, xls::U32(0)) + xls::Number(1, 1, 0, 5), "5\n"},
+        {"used range that leaves out a blank cell",
+         xls::Rec(0x0200, xls::U32(1) + xls::U32(2) + xls::U16(1) + xls::U16(2) + xls::U16(0)) + xls::Blank(0, 0, 0) +
+             xls::Number(1, 1, 0, 5),
          "\t\n\t5\n"},
         {"booleans", xls::BoolErr(0, 0, 0, 1, false) + xls::BoolErr(0, 1, 0, 0, false), "TRUE\tFALSE\n"},
         {"errors",

@@ -70,6 +70,9 @@ constexpr Skip kSkips[] = {
     // the last '0'.
     {"0#######0.##0##0######00######0", 12.3456789, "inner # decimals"},
     {"0#######0.##0##0######00######0", 123456789, "inner # decimals"},
+    // The library keeps the minus of a number its section's condition chose; Excel shows
+    // -25 as "25" under [<=-25] (and the table in SectionsConditionsAndText).
+    {"[Red][<=-25]General;[Blue][>=25]General;[Green]General;[Yellow]General", -25, "condition drops the minus"},
 };
 
 bool skipped(const std::string& code, double value) {
@@ -210,6 +213,9 @@ void checkCases(std::initializer_list<Case> cases, bool date1904 = false) {
         EXPECT_EQ(formatValue(c.value, c.code, date1904), c.expected) << c.code << " value " << c.value;
 }
 
+// Excel's text export writes a date it cannot show as 255 '#', however wide the column.
+const std::string noDate(255, '#');
+
 TEST(NumberFormat, DatesAndTimes) {
     checkCases({
         {"m/d/yyyy", 45000, "3/15/2023"},
@@ -225,9 +231,9 @@ TEST(NumberFormat, DatesAndTimes) {
         {"yyyy-mm-dd ddd", 61, "1900-03-01 Thu"},
         {"m/d/yyyy", 0, "1/0/1900"},
         {"yyyy-mm-dd", 2958465, "9999-12-31"},
-        {"yyyy-mm-dd", 2958466, "#######"},
-        {"m/d/yyyy", -1, "#######"},
-        {"h:mm", -0.25, "#######"},
+        {"yyyy-mm-dd", 2958466, noDate.c_str()},  // 1 January 10000
+        {"m/d/yyyy", -1, noDate.c_str()},
+        {"h:mm", -0.25, noDate.c_str()},
         {"h:mm AM/PM", 0, "12:00 AM"},
         {"h:mm AM/PM", 0.5, "12:00 PM"},
         {"hh:mm:ss a/p", 0.75, "06:00:00 p"},
@@ -241,7 +247,11 @@ TEST(NumberFormat, DatesAndTimes) {
         {"[s]", 0.001, "86"},
         {"yyyy\\-mm\\-dd\\Thh:mm", 45000.5, "2023-03-15T12:00"},
     });
-    checkCases({{"yyyy-mm-dd", 0, "1904-01-01"}, {"m/d/yyyy ddd", 43538, "3/15/2023 Wed"}, {"m/d/yyyy", -1, "#######"}},
+    checkCases({{"yyyy-mm-dd", 0, "1904-01-01"},
+                {"m/d/yyyy ddd", 43538, "3/15/2023 Wed"},
+                {"m/d/yyyy", -1, noDate.c_str()},
+                {"yyyy-mm-dd", 2957003, "9999-12-31"},
+                {"yyyy-mm-dd", 2957004, noDate.c_str()}},
                true);
     EXPECT_EQ(formatValue(45000.75, builtinCode(22)), "3/15/2023 18:00");
 }
@@ -289,6 +299,14 @@ TEST(NumberFormat, SectionsConditionsAndText) {
         {"?/?", 0.5, "1/2"},
         {"[Red", 1.5, "1.5"},  // refused code: General
         {"[> 10 ]\"big\";0", 11, "big"},
+        // A section its condition chose shows no minus, General too; the one that takes the
+        // remaining numbers keeps it.
+        {"[Red][<-25]General;[Blue][>25]General;[Green]General", -26, "26"},
+        {"[Red][<-25]General;[Blue][>25]General;[Green]General", -25, "-25"},
+        {"[Red][<-25]General;[Blue][>25]General;[Green]General", 26, "26"},
+        {"[<=-25]General;[>25]General;General", -25, "25"},
+        {"[<=-25]0.0;[>25]0.0;0.0", -30, "30.0"},
+        {"[>=100]0;0", -5, "-5"},
         {"0;0;0;0;0", 2, "2"},
     });
     EXPECT_EQ(formatText("Bob", "\"Name: \"@"), "Name: Bob");

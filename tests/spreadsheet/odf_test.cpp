@@ -67,9 +67,9 @@ TEST(OdfCells, DisplayedTextComesFromTheParagraphs) {
          rowOf(cell(p("top"))) +
              rowOf(cell("", " table:number-columns-repeated=\"16383\""), " table:number-rows-repeated=\"1048575\""),
          {"top"}},
-        {"empty rows before content count",
+        {"empty rows and columns before the content are outside the used range",
          rowOf(cell(""), " table:number-rows-repeated=\"2\"") + rowOf(cell("") + cell(p("b"))),
-         {"\t", "\t", "\tb"}},
+         {"b"}},
         {"row groups and header rows hold rows too",
          "<table:table-header-rows>" + rowOf(cell(p("head"))) + "</table:table-header-rows><table:table-row-group>" +
              rowOf(cell(p("body"))) + "</table:table-row-group>",

@@ -86,7 +86,26 @@ TEST(OoxmlCells, PositionsFollowReferencesOrTheCellBefore) {
     const std::string body =
         "<sheetData><row r=\"2\"><c r=\"B2\"><v>1</v></c><c><v>2</v></c></row>"
         "<row><c><v>3</v></c><c r=\"$D$3\"><v>4</v></c></row></sheetData>";
-    EXPECT_EQ(linesOf(body), (Lines{"\t\t\t", "\t1\t2\t", "3\t\t\t4"}));
+    EXPECT_EQ(linesOf(body), (Lines{"\t1\t2\t", "3\t\t\t4"}));
+}
+
+TEST(OoxmlCells, TheTextStartsAtTheStoredUsedRange) {
+    // Excel's text export starts at the used range; a range that leaves out a value is stale.
+    const std::string cells =
+        "<sheetData><row r=\"3\"><c r=\"B3\"><v>1</v></c></row><row r=\"4\"><c r=\"C4\"><v>2</v></c></row></sheetData>";
+    const std::pair<const char*, Lines> cases[] = {
+        {"", {"1\t", "\t2"}},
+        {"<dimension ref=\"A1:C4\"/>", {"\t\t", "\t\t", "\t1\t", "\t\t2"}},
+        {"<dimension ref=\"B3:C4\"/>", {"1\t", "\t2"}},
+        {"<dimension ref=\"A1\"/>", {"1\t", "\t2"}},
+        {"<dimension ref=\"C4:C9\"/>", {"1\t", "\t2"}},
+        {"<dimension ref=\"nonsense\"/>", {"1\t", "\t2"}},
+    };
+    for (const auto& [dimension, lines] : cases)
+        EXPECT_EQ(linesOf(dimension + cells), lines) << dimension;
+    // A blank cell with a format is a cell of the used range too.
+    EXPECT_EQ(linesOf("<sheetData><row r=\"2\"><c r=\"A2\" s=\"0\"/><c r=\"C2\"><v>1</v></c></row></sheetData>"),
+              Lines{"\t\t1"});
 }
 
 TEST(OoxmlCells, MergedAreasShowTheirValueInTheTopLeftCellOnly) {

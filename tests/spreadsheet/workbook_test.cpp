@@ -76,7 +76,23 @@ TEST(WorkbookFile, FilesThatCannotBeReadSayWhy) {
              parts[1].second.replace(parts[1].second.find("workbook.xml"), 12, "workbook.bin");
              testkit::WriteZip(path, parts);
          },
-         "binary workbook (.xlsb)"},
+         "it is a zip archive, but holds no Excel workbook."},
+        {"cut.xlsb",
+         [](const QString& path) {
+             testkit::Parts parts = testkit::Xlsx{}.parts();
+             parts[1].second.replace(parts[1].second.find("workbook.xml"), 12, "workbook.bin");
+             parts.emplace_back("xl/workbook.bin", "\x9C\x01\x40sheet");
+             testkit::WriteZip(path, parts);
+         },
+         "the file is damaged (the part ends inside a record in xl/workbook.bin)."},
+        {"nested.xml",
+         bytes("<?xml version=\"1.0\"?><export><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"
+               "</export>"),
+         "it is an XML document, not a workbook."},
+        {"declared.xml",
+         bytes("<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a \"b\">]>"
+               "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"),
+         "it is an XML document, not a workbook."},
         {"bomb.xlsx",
          [](const QString& path) {
              testkit::Xlsx xlsx;

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/biff/biffsheet.h"
 #include "spreadsheet/biff/biffcompound.h"
+#include "spreadsheet/displaytext.h"
 #include "spreadsheet/numberformat/numberformat.h"
 
 #include <cmath>
@@ -12,20 +13,6 @@ namespace {
 // Sheets of Excel 5 to 2003 have 256 columns (A to IV). A record naming a column beyond them
 // is damaged, and taking it would pad every line of the sheet out to that column.
 constexpr uint32_t kColumnCount = 256;
-
-const char* errorText(uint8_t code) {
-    switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    case 0x2B: return "#GETTING_DATA";
-    default: return "";  // not a code Excel writes: the cell shows nothing
-    }
-}
 
 bool isGeneral(std::string_view code) {
     constexpr std::string_view general = "general";
@@ -41,9 +28,16 @@ class CellWriter {
 public:
     CellWriter(Globals& globals, SheetTextBuilder& out) : m_globals(globals), m_out(out) {}
 
+    // A cell that shows nothing still counts for where the used range starts.
+    void blank(uint32_t row, uint32_t column) {
+        if (column < kColumnCount)
+            m_out.noteCell(row, column);
+    }
+
     void number(uint32_t row, uint32_t column, uint16_t xf, double value) {
         if (column >= kColumnCount)
             return;
+        m_out.noteCell(row, column);
         if (!std::isfinite(value)) {
             m_out.setCell(row, column, "#NUM!");
             return;
@@ -57,6 +51,7 @@ public:
     void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {
         if (column >= kColumnCount)
             return;
+        m_out.noteCell(row, column);
         const std::string& code = codeOf(xf);
         if (isGeneral(code))
             m_out.setCell(row, column, value);
@@ -66,8 +61,10 @@ public:
 
     // Booleans and errors show as they are, whatever the cell's format.
     void plain(uint32_t row, uint32_t column, std::string_view value) {
-        if (column < kColumnCount)
-            m_out.setCell(row, column, value);
+        if (column >= kColumnCount)
+            return;
+        m_out.noteCell(row, column);
+        m_out.setCell(row, column, value);
     }
 
 private:
@@ -161,7 +158,7 @@ void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& g
             const CellHead head = readHead(in);
             const uint8_t value = in.u8();
             const bool isError = in.u8() != 0;
-            cells.plain(head.row, head.column, isError ? errorText(value) : (value ? "TRUE" : "FALSE"));
+            cells.plain(head.row, head.column, isError ? ErrorCodeText(value) : (value ? "TRUE" : "FALSE"));
             break;
         }
         case RecordType::Formula: {
@@ -181,8 +178,8 @@ void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& g
                 stringPending = true;
                 break;
             case 1: cells.plain(head.row, head.column, byteAt(2) ? "TRUE" : "FALSE"); break;
-            case 2: cells.plain(head.row, head.column, errorText(byteAt(2))); break;
-            default: break;  // 3: an empty text
+            case 2: cells.plain(head.row, head.column, ErrorCodeText(byteAt(2))); break;
+            default: cells.blank(head.row, head.column); break;  // 3: an empty text
             }
             break;
         }
@@ -194,6 +191,42 @@ void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& g
                 globals.version == 8 ? ReadUnicodeString(in, 2) : ReadByteString(in, 2, globals.codepage);
             cells.text(pendingString.row, pendingString.column, pendingString.xf, value);
             stringPending = false;
+            break;
+        }
+        // Blank cells show nothing, but they are cells of the used range; a record too short
+        // to say where it is counts for nothing.
+        case RecordType::Blank:
+        case RecordType::MulBlank: {
+            if (record.data.size() < 6)
+                break;
+            ByteReader in(record.data);
+            const uint16_t row = in.u16();
+            cells.blank(row, in.u16());
+            break;
+        }
+        case RecordType::Dimensions: {
+            // The used range: first row, last row + 1, first column, last column + 1; rows take
+            // four bytes from Excel 97 on. An empty sheet stores an empty range, and a record too
+            // short to hold one is taken for none.
+            if (record.data.size() < (globals.version == 8 ? 12u : 8u))
+                break;
+            ByteReader in(record.data);
+            CellArea range;
+            uint32_t rowEnd = 0, columnEnd = 0;
+            if (globals.version == 8) {
+                range.firstRow = in.u32();
+                rowEnd = in.u32();
+            } else {
+                range.firstRow = in.u16();
+                rowEnd = in.u16();
+            }
+            range.firstColumn = in.u16();
+            columnEnd = in.u16();
+            if (rowEnd > range.firstRow && columnEnd > range.firstColumn) {
+                range.lastRow = rowEnd - 1;
+                range.lastColumn = columnEnd - 1;
+                out.setUsedRange(range);
+            }
             break;
         }
         default: break;  // blanks, layout and everything else show no value

@@ -261,8 +261,6 @@ bool Condition::test(double v) const {
     return true;
 }
 
-bool Condition::onlyNegative() const { return (op == Lt && bound <= 0) || (op == Le && bound < 0); }
-
 Format parseFormat(std::string_view code) {
     Format f;
     if (code.empty())

@@ -39,8 +39,6 @@ struct Condition {
     enum Op : unsigned char { None, Lt, Le, Gt, Ge, Eq, Ne } op = None;
     double bound = 0;
     bool test(double v) const;
-    // A condition that only negative numbers meet: Excel then shows no minus.
-    bool onlyNegative() const;
 };
 
 struct Section {

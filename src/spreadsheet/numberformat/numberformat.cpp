@@ -28,7 +28,8 @@ using detail::Tok;
 
 struct Choice {
     const Section* section = nullptr;
-    bool minus = false;  // show a leading minus and render the absolute value
+    bool minus = false;        // show a leading minus and render the absolute value
+    bool byCondition = false;  // the section's own condition chose it: no minus, General included
 };
 
 Choice choose(const Format& f, double v) {
@@ -61,7 +62,10 @@ Choice choose(const Format& f, double v) {
     }
     if (!chosen)
         return {};
-    return {chosen, v < 0 && !impliedNegative && !chosen->cond.onlyNegative()};
+    // A number that a section's own condition picked shows without its minus sign; the
+    // section that takes whatever the conditions left keeps it.
+    const bool byCondition = chosen->cond.op != Condition::None;
+    return {chosen, v < 0 && !impliedNegative && !byCondition, byCondition};
 }
 
 std::string renderLiterals(const Section& s, std::string_view general, std::string_view text) {
@@ -77,14 +81,15 @@ std::string renderLiterals(const Section& s, std::string_view general, std::stri
     return out;
 }
 
-std::string render(const Section& s, double v, bool minus, bool date1904) {
+std::string render(const Section& s, double v, const Choice& c, bool date1904) {
     const double a = std::fabs(v);
+    const bool minus = c.minus;
     const std::string sign = minus ? "-" : "";
     switch (s.kind) {
     case Kind::Empty: return {};
     case Kind::Literal: return renderLiterals(s, {}, {});
-    // General keeps its own sign, in the negative section too.
-    case Kind::General: return renderLiterals(s, formatGeneral(v), {});
+    // General keeps its own sign, in the negative section too, unless a condition chose it.
+    case Kind::General: return renderLiterals(s, formatGeneral(c.byCondition ? a : v), {});
     case Kind::Number: return sign + detail::renderNumber(s, a);
     case Kind::Scientific: return sign + detail::renderScientific(s, a);
     case Kind::Fraction: return sign + detail::renderFraction(s, a);
@@ -105,7 +110,7 @@ std::string formatValue(double value, std::string_view code, bool date1904) {
     const Choice c = choose(f, value);
     if (!c.section)
         return formatGeneral(value);
-    return render(*c.section, value, c.minus, date1904);
+    return render(*c.section, value, c, date1904);
 }
 
 std::string formatText(std::string_view text, std::string_view code) {

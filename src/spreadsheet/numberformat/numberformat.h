@@ -10,9 +10,9 @@
 namespace tonalith::numfmt {
 
 // What Excel shows when a date or time cannot be displayed (a negative serial
-// or one past 9999-12-31). Excel fills the whole cell with '#'; we use a
-// fixed width so the text stays predictable.
-inline constexpr std::string_view kOutOfRange = "#######";
+// or one past 9999-12-31). Excel fills the cell with '#', and its text export
+// writes 255 of them whatever the column width.
+inline const std::string kOutOfRange(255, '#');
 
 // Excel's displayed text for a number under a format code (en-US, Excel on
 // Windows). Invalid codes fall back to General.

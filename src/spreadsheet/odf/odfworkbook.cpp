@@ -1,6 +1,7 @@
 #include "spreadsheet/odf/odfworkbook.h"
 
 #include "spreadsheet/displaytext.h"
+#include "spreadsheet/heldsheets.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
@@ -275,41 +276,11 @@ public:
     void endElement(std::string_view) override {}
 };
 
-class OdfWorkbook final : public WorkbookReader {
-public:
-    OdfWorkbook(std::unique_ptr<Package> package, std::string contentPart)
-        : m_package(std::move(package)), m_contentPart(std::move(contentPart)) {
-        ContentHandler handler(std::nullopt);
-        ParseXmlPart(*m_package, m_contentPart, handler);
-        m_sheets = std::move(handler.sheets);
-        for (SheetTextBuilder& builder : handler.builders)
-            m_builders.emplace_back(std::move(builder));
-    }
-
-    const std::vector<SheetInfo>& sheets() const override { return m_sheets; }
-
-    void readSheet(size_t index, SheetTextBuilder& out) override {
-        if (index >= m_sheets.size())
-            throw WorkbookFailure(m_package->path(), QStringLiteral("it has no sheet number %1.").arg(index + 1));
-        // The whole content was read on opening; each sheet is handed over once, and read
-        // again from the package if it is asked for a second time.
-        if (m_builders[index]) {
-            out = std::move(*m_builders[index]);
-            m_builders[index].reset();
-            return;
-        }
-        ContentHandler handler(index);
-        ParseXmlPart(*m_package, m_contentPart, handler);
-        if (!handler.builders.empty())
-            out = std::move(handler.builders.front());
-    }
-
-private:
-    std::unique_ptr<Package> m_package;
-    std::string m_contentPart;
-    std::vector<SheetInfo> m_sheets;
-    std::vector<std::optional<SheetTextBuilder>> m_builders;
-};
+HeldSheets readContent(Package& package, const std::string& part, std::optional<size_t> wanted) {
+    ContentHandler handler(wanted);
+    ParseXmlPart(package, part, handler);
+    return {std::move(handler.sheets), std::move(handler.builders)};
+}
 
 }  // namespace
 
@@ -325,7 +296,7 @@ std::unique_ptr<WorkbookReader> OpenOdfWorkbook(std::unique_ptr<Package> package
     if (!content)
         throw DamagedWorkbook(path, QStringLiteral("its content part is missing"));
     try {
-        return std::make_unique<OdfWorkbook>(std::move(package), *content);
+        return OpenHeldSheets(std::move(package), *content, readContent);
     } catch (const SheetTooLarge&) {
         throw WorkbookFailure(path, QStringLiteral("a sheet in it holds more cells than this program can read."));
     } catch (const TooManySheets&) {

@@ -112,21 +112,24 @@ private:
     bool m_inCellXfs = false;
 };
 
+}  // namespace
+
 // Ids 0 to 49 are Excel's built-in formats, shown in the en-US form whatever code a file
 // repeats for them; other ids name the workbook's own codes, and a few that East Asian
 // versions of Excel leave undefined still show as dates.
-std::vector<CellFormat> resolveFormats(const StylesHandler& styles) {
+std::vector<CellFormat> ResolveFormats(const std::map<int, std::string>& customCodes,
+                                       const std::vector<int>& formatIds) {
     std::map<int, CellFormat> byId;
     std::vector<CellFormat> formats;
-    formats.reserve(styles.cellFormatIds.size());
-    for (int id : styles.cellFormatIds) {
+    formats.reserve(formatIds.size());
+    for (int id : formatIds) {
         auto it = byId.find(id);
         if (it == byId.end()) {
             CellFormat format;
             const std::string builtin = id >= 0 && id <= 49 ? numfmt::builtinCode(id) : std::string();
             if (!builtin.empty())
                 format = CellFormat(builtin);
-            else if (auto custom = styles.customCodes.find(id); custom != styles.customCodes.end())
+            else if (auto custom = customCodes.find(id); custom != customCodes.end())
                 format = CellFormat(custom->second);
             else
                 format = CellFormat(numfmt::undefinedIdCode(id));
@@ -137,8 +140,6 @@ std::vector<CellFormat> resolveFormats(const StylesHandler& styles) {
     return formats;
 }
 
-}  // namespace
-
 void ReadSharedStrings(Package& package, const std::string& part, SharedStrings& strings) {
     SharedStringsHandler handler(strings, package.path());
     ParseXmlPart(package, part, handler);
@@ -147,7 +148,7 @@ void ReadSharedStrings(Package& package, const std::string& part, SharedStrings&
 std::vector<CellFormat> ReadCellFormats(Package& package, const std::string& part) {
     StylesHandler handler(package.path());
     ParseXmlPart(package, part, handler);
-    return resolveFormats(handler);
+    return ResolveFormats(handler.customCodes, handler.cellFormatIds);
 }
 
 }  // namespace tonalith::ooxml

@@ -6,6 +6,7 @@
 #include "spreadsheet/sheettext.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,9 @@ private:
 void ReadSharedStrings(Package& package, const std::string& part, SharedStrings& strings);
 // The number format of each cell style (cellXfs) of the styles part.
 std::vector<CellFormat> ReadCellFormats(Package& package, const std::string& part);
+// The number format of each cell style from its number format id: Excel's built-in formats,
+// the workbook's own codes (customCodes by id), or what Excel shows for an undefined id.
+std::vector<CellFormat> ResolveFormats(const std::map<int, std::string>& customCodes,
+                                       const std::vector<int>& formatIds);
 
 }  // namespace tonalith::ooxml

@@ -55,6 +55,8 @@ public:
                 m_inSheetData = true;
             else if (name == "mergeCell")
                 addMerge(Attribute(attributes, "ref"));
+            else if (name == "dimension")
+                setUsedRange(Attribute(attributes, "ref"));
             return;
         }
         if (name == "c") {
@@ -159,6 +161,7 @@ private:
     void endCell() {
         m_inCell = false;
         m_collect = nullptr;
+        m_out.noteCell(m_cellRow, m_cellColumn);
         static const CellFormat general;
         const CellFormat& format = m_style < m_context.formats.size() ? m_context.formats[m_style] : general;
         switch (m_type) {
@@ -217,6 +220,12 @@ private:
     }
 
     void show(std::string_view text) { m_out.setCell(m_cellRow, m_cellColumn, text); }
+
+    // Excel's used range; one it cannot have written is left out, as if there were none.
+    void setUsedRange(const char* reference) {
+        if (const auto area = reference ? ParseCellRange(reference) : std::nullopt)
+            m_out.setUsedRange(*area);
+    }
 
     void addMerge(const char* reference) {
         if (!reference)

@@ -1,7 +1,7 @@
 #pragma once
-// Office Open XML workbooks (.xlsx .xlsm .xltx .xltm): the workbook part found through the
-// package relationships, sheets in workbook order through their relationship targets, shared
-// strings, number formats and the date system.
+// Office Open XML workbooks (.xlsx .xlsm .xltx .xltm, and the binary .xlsb): the workbook part
+// found through the package relationships, sheets in workbook order through their relationship
+// targets, shared strings, number formats and the date system.
 
 #include "spreadsheet/package.h"
 #include "spreadsheet/workbook.h"

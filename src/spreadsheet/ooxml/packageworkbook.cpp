@@ -1,0 +1,82 @@
+#include "spreadsheet/ooxml/packageworkbook.h"
+
+#include "spreadsheet/ooxml/relationships.h"
+#include "spreadsheet/workbookfailure.h"
+#include "spreadsheet/workbooklimits.h"
+
+namespace tonalith::ooxml {
+namespace {
+
+class PackageWorkbook final : public WorkbookReader {
+public:
+    PackageWorkbook(std::unique_ptr<Package> package, std::vector<SheetInfo> sheets, std::vector<std::string> parts,
+                    WorkbookContext context, const PartReaders& readers)
+        : m_package(std::move(package)),
+          m_sheets(std::move(sheets)),
+          m_parts(std::move(parts)),
+          m_context(std::move(context)),
+          m_readers(readers) {}
+
+    const std::vector<SheetInfo>& sheets() const override { return m_sheets; }
+
+    void readSheet(size_t index, SheetTextBuilder& out) override {
+        if (index >= m_sheets.size())
+            throw WorkbookFailure(m_package->path(), QStringLiteral("it has no sheet number %1.").arg(index + 1));
+        const auto stored = m_parts[index].empty() ? std::nullopt : FindPart(*m_package, m_parts[index]);
+        if (!stored)
+            throw DamagedWorkbook(m_package->path(), QStringLiteral("the sheet \"%1\" is missing from it")
+                                                         .arg(QString::fromStdString(m_sheets[index].name)));
+        m_readers.worksheet(*m_package, *stored, m_context, out);
+    }
+
+private:
+    std::unique_ptr<Package> m_package;
+    std::vector<SheetInfo> m_sheets;
+    std::vector<std::string> m_parts;
+    WorkbookContext m_context;
+    const PartReaders& m_readers;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> package, const std::string& workbookPart,
+                                                    const PartReaders& readers) {
+    Package& parts = *package;
+    WorkbookPart workbook = readers.workbook(parts, workbookPart);
+    if (workbook.sheets.size() > limits::MaxSheets)
+        throw WorkbookFailure(
+            parts.path(),
+            QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
+    const auto relationships = RelationshipsOf(parts, workbookPart);
+
+    std::vector<SheetInfo> sheets;
+    std::vector<std::string> sheetParts;
+    for (SheetEntry& entry : workbook.sheets) {
+        auto it = relationships.find(entry.relationshipId);
+        if (it == relationships.end()) {
+            // A sheet without its relationship cannot be found; say so when it is read.
+            sheets.push_back(std::move(entry.info));
+            sheetParts.emplace_back();
+            continue;
+        }
+        if (!EndsWith(it->second.type, "/worksheet"))
+            continue;  // chart sheets, dialog sheets and macro sheets hold no cells to read
+        sheets.push_back(std::move(entry.info));
+        sheetParts.push_back(it->second.target);
+    }
+
+    WorkbookContext context;
+    context.date1904 = workbook.date1904;
+    if (const Relationship* styles = FirstOfType(relationships, "/styles")) {
+        if (const auto stored = FindPart(parts, styles->target))
+            context.formats = readers.cellFormats(parts, *stored);
+    }
+    if (const Relationship* strings = FirstOfType(relationships, "/sharedStrings")) {
+        if (const auto stored = FindPart(parts, strings->target))
+            readers.sharedStrings(parts, *stored, context.strings);
+    }
+    return std::make_unique<PackageWorkbook>(std::move(package), std::move(sheets), std::move(sheetParts),
+                                             std::move(context), readers);
+}
+
+}  // namespace tonalith::ooxml

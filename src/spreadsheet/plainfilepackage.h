@@ -1,0 +1,30 @@
+#pragma once
+// A single XML file seen as a package of one part, so that the streaming XML readers can read
+// workbooks that are not zip archives: Excel's XML Spreadsheet 2003 and flat OpenDocument
+// (.fods), whose one file is what content.xml would be inside an .ods.
+
+#include "spreadsheet/package.h"
+
+#include <memory>
+
+namespace tonalith {
+
+class PlainFilePackage final : public Package {
+public:
+    // The file at path, answering to partName. Throws Failure naming the file when it cannot
+    // be opened.
+    static std::unique_ptr<PlainFilePackage> open(const QString& path, std::string partName);
+
+    std::optional<std::string> find(std::string_view name) const override;
+    // Streams the file in pieces, holding it to the size limit of one part.
+    void read(const std::string& name, const ByteSink& sink) override;
+    const QString& path() const override { return m_path; }
+
+private:
+    PlainFilePackage(QString path, std::string partName) : m_path(std::move(path)), m_part(std::move(partName)) {}
+
+    QString m_path;
+    std::string m_part;
+};
+
+}  // namespace tonalith

@@ -1,0 +1,139 @@
+// One worksheet part, streamed: each cell record goes to the builder as it arrives, so a
+// sheet never sits in memory as records.
+#include "spreadsheet/xlsb/xlsbsheet.h"
+
+#include "spreadsheet/workbooklimits.h"
+#include "spreadsheet/xlsb/xlsbrecords.h"
+
+#include <cmath>
+#include <optional>
+
+namespace tonalith::xlsb {
+namespace {
+
+bool isCellRecord(uint16_t type) { return type <= record::FmlaError; }
+
+class SheetRecords {
+public:
+    SheetRecords(const ooxml::WorkbookContext& context, SheetTextBuilder& out, const PartPlace& place)
+        : m_context(context), m_out(out), m_place(place) {}
+
+    std::vector<CellArea> merges;
+
+    void handle(uint16_t type, std::string_view data) {
+        RecordReader in(data, type, m_place);
+        if (type == record::RowHdr) {
+            const uint32_t row = in.u32();
+            if (row >= limits::MaxRows)
+                Damaged(m_place, QStringLiteral("the row number %1 is out of range").arg(uint64_t{row} + 1));
+            m_row = row;
+            m_inRow = true;
+            return;
+        }
+        if (type == record::MergeCell) {
+            addMerge(in);
+            return;
+        }
+        if (type == record::WsDim) {
+            setUsedRange(in);
+            return;
+        }
+        if (!isCellRecord(type))
+            return;
+        // Every cell begins the same way: its column, then its cell format in the low 24 bits
+        // of the next four bytes (the high ones say whether phonetic text shows).
+        const uint32_t column = in.u32();
+        const uint32_t style = in.u32() & 0xFFFFFF;
+        if (!m_inRow)
+            Damaged(m_place, QStringLiteral("a cell comes before any row"));
+        if (column >= limits::MaxColumns)
+            Damaged(m_place, QStringLiteral("a cell lies beyond the last column"));
+        m_column = column;
+        m_out.noteCell(m_row, m_column);
+        static const CellFormat general;
+        const CellFormat& format = style < m_context.formats.size() ? m_context.formats[style] : general;
+        switch (type) {
+        case record::CellRk: number(format, DecodeRk(in.u32())); break;
+        case record::CellReal:
+        case record::FmlaNum: number(format, in.f64()); break;
+        case record::CellIsst: {
+            const uint32_t index = in.u32();
+            if (index < m_context.strings.size())
+                text(format, m_context.strings.at(index));
+            break;
+        }
+        case record::CellSt:
+        case record::FmlaString: text(format, in.wideString()); break;
+        case record::CellBool:
+        case record::FmlaBool: show(BooleanText(in.u8() != 0)); break;
+        case record::CellError:
+        case record::FmlaError: show(ErrorCodeText(in.u8())); break;
+        default: break;  // a blank cell: formatting only
+        }
+    }
+
+private:
+    void number(const CellFormat& format, double value) {
+        if (!std::isfinite(value))
+            show("#NUM!");
+        else
+            show(format.number(value, m_context.date1904));
+    }
+
+    void text(const CellFormat& format, std::string_view value) {
+        if (format.changesText())
+            show(format.text(value));
+        else
+            show(value);
+    }
+
+    void show(std::string_view value) { m_out.setCell(m_row, m_column, value); }
+
+    // A range of cells: first row, last row, first column, last column. Empty when it cannot
+    // exist on a sheet, so that it is left out rather than trusted.
+    static std::optional<CellArea> readArea(RecordReader& in) {
+        CellArea area;
+        area.firstRow = in.u32();
+        area.lastRow = in.u32();
+        area.firstColumn = in.u32();
+        area.lastColumn = in.u32();
+        if (area.firstRow <= area.lastRow && area.lastRow < limits::MaxRows && area.firstColumn <= area.lastColumn &&
+            area.lastColumn < limits::MaxColumns)
+            return area;
+        return std::nullopt;
+    }
+
+    void setUsedRange(RecordReader& in) {
+        if (const auto area = readArea(in))
+            m_out.setUsedRange(*area);
+    }
+
+    void addMerge(RecordReader& in) {
+        if (merges.size() >= limits::MaxCellsPerSheet)
+            Damaged(m_place, QStringLiteral("there are too many merged areas"));
+        if (const auto area = readArea(in))
+            merges.push_back(*area);
+    }
+
+    const ooxml::WorkbookContext& m_context;
+    SheetTextBuilder& m_out;
+    const PartPlace& m_place;
+    uint32_t m_row = 0;
+    uint32_t m_column = 0;
+    bool m_inRow = false;
+};
+
+}  // namespace
+
+void ReadWorksheet(Package& package, const std::string& part, const ooxml::WorkbookContext& context,
+                   SheetTextBuilder& out) {
+    const PartPlace place{package.path(), part};
+    SheetRecords sheet(context, out, place);
+    ReadRecords(
+        package, part,
+        [](uint16_t type) { return isCellRecord(type) || type == record::MergeCell || type == record::WsDim; },
+        [&](uint16_t type, std::string_view data) { sheet.handle(type, data); });
+    out.keepTopLeftOnly(std::move(sheet.merges));
+}
+
+}  // namespace tonalith::xlsb

@@ -1,0 +1,109 @@
+#pragma once
+// Builds small Excel binary workbooks (.xlsb) for tests: records written byte by byte, and the
+// package around them. Each sheet is given as raw records, so a test can put exactly the
+// records it is about into a file, damaged ones included.
+
+#include "support/workbookfiles.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tonalith::testkit::xlsb {
+
+std::string U8(uint8_t value);
+std::string U16(uint16_t value);
+std::string U32(uint32_t value);
+std::string F64(double value);
+// A length-prefixed UTF-16 string from UTF-8 text.
+std::string Wide(std::string_view utf8);
+// The same from UTF-16 code units, for text that is not well-formed (a lone surrogate).
+std::string Wide(std::u16string_view units);
+// The seven-bit groups of a record header: the type in one or two bytes, the length in one to
+// four.
+std::string Header(uint16_t type, uint32_t length);
+// One record: header, then data.
+std::string Rec(uint16_t type, std::string_view data);
+
+// Cell records; every one but RowHdr starts with the column and the cell format.
+std::string RowHdr(uint32_t row);
+std::string Blank(uint32_t column, uint32_t style = 0);
+std::string Rk(uint32_t column, uint32_t rk, uint32_t style = 0);
+std::string Real(uint32_t column, double value, uint32_t style = 0);
+std::string Isst(uint32_t column, uint32_t index, uint32_t style = 0);
+std::string St(uint32_t column, std::string_view utf8, uint32_t style = 0);
+std::string Bool(uint32_t column, bool value, uint32_t style = 0);
+std::string Error(uint32_t column, uint8_t code, uint32_t style = 0);
+// Formula cells with their last result; the formula itself is the one token "1" (PtgInt).
+std::string FmlaNum(uint32_t column, double value, uint32_t style = 0);
+std::string FmlaString(uint32_t column, std::string_view utf8, uint32_t style = 0);
+std::string FmlaBool(uint32_t column, bool value, uint32_t style = 0);
+std::string FmlaError(uint32_t column, uint8_t code, uint32_t style = 0);
+std::string MergeCell(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn);
+// The used range Excel stores in front of the cell table.
+std::string WsDim(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn);
+
+// The RK form of an integer (30 bits), and of a double whose low 34 bits are zero; `times100`
+// marks the value as a hundredth of what is stored.
+uint32_t RkInteger(int32_t value, bool times100 = false);
+uint32_t RkDouble(double value, bool times100 = false);
+
+// A shared string item: plain text, or with formatting runs and phonetic text after it, which
+// a reader must step over.
+struct SstItem {
+    SstItem(std::string text, int runs = 0, std::string phonetic = {})
+        : text(std::move(text)), runs(runs), phonetic(std::move(phonetic)) {}
+
+    std::string text;
+    int runs = 0;
+    std::string phonetic;  // empty: none
+};
+std::string SstItemRecord(const SstItem& item);
+
+struct XlsbSheet {
+    // The used range is A1 whatever the cells unless given, as some writers store it.
+    XlsbSheet(std::string name, uint32_t state, std::string records, std::string usedRange = WsDim(0, 0, 0, 0),
+              std::string merges = {})
+        : name(std::move(name)),
+          state(state),
+          records(std::move(records)),
+          usedRange(std::move(usedRange)),
+          merges(std::move(merges)) {}
+
+    std::string name;
+    uint32_t state = 0;     // 0 visible, 1 hidden, 2 very hidden
+    std::string records;    // the cell table's records, BrtRowHdr and cells
+    std::string usedRange;  // a BrtWsDim record, or nothing
+    std::string merges;     // BrtMergeCell records, written after the cell table as Excel does
+};
+
+// A minimal .xlsb: workbook.bin listing the sheets through relationships rId10, rId11, ...,
+// one worksheet part per sheet, sharedStrings.bin and styles.bin.
+struct Xlsb {
+    std::vector<XlsbSheet> sheets;
+    std::vector<SstItem> strings;
+    std::vector<std::pair<uint16_t, std::string>> formats;  // BrtFmt: id, code
+    std::vector<uint16_t> cellXfFormats{0};                 // format id of each cell XF
+    std::vector<uint16_t> cellStyleXfFormats{0};            // format id of each cell style XF
+    bool date1904 = false;
+    std::string extraBundles;        // more BrtBundleSh records, after the sheets'
+    std::string extraRelationships;  // more <Relationship> elements for workbook.bin.rels
+    Parts extraParts;
+
+    // A BrtBundleSh record.
+    static std::string Bundle(uint32_t state, std::string_view relationshipId, std::string_view name);
+
+    std::string workbookPart() const;
+    std::string stylesPart() const;
+    std::string sharedStringsPart() const;
+    static std::string SheetPart(const std::string& records, const std::string& usedRange = WsDim(0, 0, 0, 0),
+                                 const std::string& merges = {});
+    Parts parts() const;
+    QString write(const QString& path) const { return WriteZip(path, parts()); }
+};
+
+}  // namespace tonalith::testkit::xlsb
