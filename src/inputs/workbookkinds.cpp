@@ -5,8 +5,9 @@ namespace tonalith {
 const QStringList& WorkbookExtensions() {
     static const QStringList extensions{
         QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("xltx"), QStringLiteral("xltm"),
-        QStringLiteral("ods"),  QStringLiteral("ots"),  QStringLiteral("xls"),  QStringLiteral("xlt"),
-        QStringLiteral("csv"),  QStringLiteral("tsv"),  QStringLiteral("txt"),
+        QStringLiteral("xlsb"), QStringLiteral("xls"),  QStringLiteral("xlt"),  QStringLiteral("xml"),
+        QStringLiteral("ods"),  QStringLiteral("ots"),  QStringLiteral("fods"), QStringLiteral("csv"),
+        QStringLiteral("tsv"),  QStringLiteral("txt"),
     };
     return extensions;
 }
