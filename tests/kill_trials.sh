@@ -4,6 +4,7 @@
 # run folder in TEMP after the next start of the tool, no unfinished MP3 in the output folder.
 #
 #   bash tests/kill_trials.sh BUILD_DIR [TRIALS]      (TRIALS: 20 by default)
+#   KEEP_WORK=1 keeps the trial folder for a look at what was left.
 #
 # Exit status 0 when every trial left nothing behind, 1 otherwise.
 set -euo pipefail
@@ -14,7 +15,7 @@ cli=$(cd "$build" && pwd)/bin/tonalith-cli
 [ -x "$cli" ] || { echo "kill_trials: no $cli (build first)" >&2; exit 1; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 export TEMP="$work/temp" TMPDIR="$work/temp" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
 mkdir -p "$TEMP" "$XDG_CONFIG_HOME" "$work/books" "$work/out"
 
@@ -49,7 +50,8 @@ rm -f "$work/out/Ledger.mp3"
 failures=0
 for trial in $(seq 1 "$trials"); do
   delay_ms=$(( (RANDOM * 32768 + RANDOM) % (full_ms > 1 ? full_ms : 1) ))
-  convert "$book" > /dev/null 2>&1 &
+  # Started directly, not through the function: $! must be the tool itself, not a subshell.
+  "$cli" convert --quiet --rate -10 --output-dir "$work/out" "$book" > /dev/null 2>&1 &
   tool=$!
   sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
   kill -9 "$tool" 2> /dev/null || true
