@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "support/mpegframes.h"
+#include "conversion/mpegframes.h"
 
 namespace tonalith::testkit {
 

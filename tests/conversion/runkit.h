@@ -5,9 +5,9 @@
 
 #include "common/process.h"
 #include "conversion/conversionrun.h"
+#include "conversion/mpegframes.h"
 #include "conversion/runhost.h"
 #include "conversion/runstages.h"
-#include "support/mpegframes.h"
 #include "support/stageswith.h"
 
 #include <QByteArray>
