@@ -4,7 +4,7 @@
 set(TONALITH_PROGRAM_DIR "lib/tonalith")
 option(TONALITH_INSTALL_SKIN "Install the example skin, which the window then applies" OFF)
 
-install(TARGETS tonalith RUNTIME DESTINATION ${TONALITH_PROGRAM_DIR})
+install(TARGETS tonalith tonalith-speak RUNTIME DESTINATION ${TONALITH_PROGRAM_DIR})
 if(TARGET tonalith-cli)
   install(TARGETS tonalith-cli RUNTIME DESTINATION ${TONALITH_PROGRAM_DIR})
 endif()

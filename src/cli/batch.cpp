@@ -5,42 +5,12 @@
 #include "conversion/chunking.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <chrono>
 #include <memory>
 
 namespace tonalith::cli {
-
-// Speech follows the batch's order: a workbook speaks once every workbook before it has
-// spoken its last chunk. The synthesizers carry state from one text to the next (the
-// eSpeak NG voices sound a little different after different texts), so only the same
-// sequence of texts gives the same MP3s whatever the number of jobs; and the speech stage
-// keeps the voice of the call in progress in one shared place, so two never speak at once. The
-// engine speaks one text at a time anyway; reading, cutting, encoding and joining run side by
-// side with it.
-class SpeechOrder {
-public:
-    explicit SpeechOrder(size_t count) : m_released(count, false) {}
-
-    void waitTurn(int book) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_next >= book; });
-    }
-    // Nothing more to speak for this workbook; safe to call again.
-    void release(int book) {
-        std::lock_guard lock(m_mutex);
-        m_released.at(book) = true;
-        while (m_next < static_cast<int>(m_released.size()) && m_released[m_next])
-            ++m_next;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<bool> m_released;
-    int m_next = 0;  // the first workbook that may still speak
-};
 
 qint64 NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -55,7 +25,7 @@ Batch::Batch(QStringList workbooks, SpeechAndOutput settings, int jobs, StopGate
       m_gate(gate),
       m_progress(progress),
       m_events(std::move(events)),
-      m_speechOrder(std::make_unique<SpeechOrder>(m_workbooks.size())),
+      m_slots(m_jobs),
       m_done(m_workbooks.size(), false),
       m_outcomes(m_workbooks.size()) {
     for (const QString& workbook : m_workbooks)
@@ -99,8 +69,8 @@ void Batch::work() {
     }
 }
 
-// The program's stages of one workbook, with the batch's progress, its stop gate and its speech
-// order around them.
+// The program's stages of one workbook, with the batch's progress, its stop gate and its
+// workers around them.
 class Batch::BookStages final : public RunStages {
 public:
     BookStages(Batch& batch, int book) : m_batch(batch), m_book(book) {}
@@ -118,37 +88,46 @@ public:
     }
 
     int cut(const QString& inputPath, int rate) const override {
+        int chunkCount = 0;
         {
             const StopGate::RunFolderStage stage(m_batch.m_gate);
-            m_chunkCount = m_batch.m_stages.cut(inputPath, rate);
+            chunkCount = m_batch.m_stages.cut(inputPath, rate);
         }
         m_batch.m_gate.checkpoint();
         QList<qint64> sizes;
-        for (int j = 1; j <= m_chunkCount; ++j)
-            sizes << QFileInfo(ChunkFileName(inputPath, j)).size();
+        for (int j = 1; j <= chunkCount; ++j) {
+            const QString chunk = ChunkFileName(inputPath, j);
+            sizes << QFileInfo(chunk).size();
+            m_chunkNumbers[QFileInfo(chunk).completeBaseName()] = j;
+        }
         m_batch.m_progress.chunked(m_book, sizes, NowMs());
-        return m_chunkCount;
+        return chunkCount;
     }
 
+    // Called on threads of the run's own, several at once; each holds a worker of the batch
+    // while it works. The run folder and everything in it go when the program stops.
     std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
                                const std::vector<int64_t>& markLines) const override {
-        std::vector<int64_t> marks;
-        {
-            const StopGate::RunFolderStage stage(m_batch.m_gate);
-            m_batch.m_progress.queued(m_book, NowMs());
-            m_batch.m_speechOrder->waitTurn(m_book);
-            m_batch.m_gate.checkpoint();
-            m_batch.m_progress.speaking(m_book, ++m_spoken, NowMs());
-            marks = m_batch.m_stages.speak(textPath, wavPath, speech, markLines);
-            m_batch.m_progress.spoken(m_book, NowMs());
-            // After the last chunk, or a chunk that gave no speech (the run speaks no more of
-            // this workbook then), the next workbook's turn comes.
-            if (m_spoken >= m_chunkCount || !QFileInfo(wavPath).isFile())
-                m_batch.m_speechOrder->release(m_book);
-        }
+        const WorkerSlots::Held worker(m_batch.m_slots);
         m_batch.m_gate.checkpoint();
+        const int chunk = chunkNumber(textPath);
+        m_batch.m_progress.speaking(m_book, chunk, NowMs());
+        std::vector<int64_t> marks = m_batch.m_stages.speak(textPath, wavPath, speech, markLines);
+        m_batch.m_progress.spoken(m_book, chunk, NowMs());
         return marks;
     }
+
+    int encode(const QString& wavPath, const QString& partPath, const QString& encoder) const override {
+        const WorkerSlots::Held worker(m_batch.m_slots);
+        m_batch.m_gate.checkpoint();
+        const int chunk = chunkNumber(wavPath);
+        m_batch.m_progress.encoding(m_book, chunk, NowMs());
+        const int result = m_batch.m_stages.encode(wavPath, partPath, encoder);
+        m_batch.m_progress.encoded(m_book, chunk, NowMs());
+        return result;
+    }
+
+    int chunksAtOnce() const override { return m_batch.m_jobs; }
 
     // Runs on a thread of the run's own while the work thread waits for it; the stop gate
     // waits for the join, which ends with a whole MP3 or none.
@@ -158,11 +137,13 @@ public:
     }
 
 private:
+    // A chunk's text, WAV and part share the chunk file's name before the extension.
+    int chunkNumber(const QString& path) const { return m_chunkNumbers.value(QFileInfo(path).completeBaseName()); }
+
     Batch& m_batch;
     const int m_book;
-    // The run calls the stages of one workbook one after another, on its own thread.
-    mutable int m_spoken = 0;
-    mutable int m_chunkCount = 0;
+    // Filled by cut() on the run's thread before any chunk is spoken, read only after.
+    mutable QHash<QString, int> m_chunkNumbers;
 };
 
 void Batch::convert(int book) {
@@ -173,7 +154,6 @@ void Batch::convert(int book) {
         BatchOutcome outcome;
         outcome.outputPath = m_outputs[book];
         outcome.problems << QStringLiteral("its MP3 would replace the file itself; it is left as it is");
-        m_speechOrder->release(book);
         finish(book, outcome);
         return;
     }
@@ -188,7 +168,6 @@ void Batch::convert(int book) {
         RunConversion(host, stages, m_runOutputs);
         made = host.made();
     }
-    m_speechOrder->release(book);  // also when the run never came to speak
     m_gate.checkpoint();
 
     BatchOutcome outcome;

@@ -1,12 +1,15 @@
 #pragma once
 // A batch of workbooks converted by several work threads at once, each workbook by the
 // window's own conversion run (RunConversion) over a HeadlessHost, in a private run folder of
-// its own. Workbooks are taken in order and speak in order; one whose MP3 path an earlier
-// workbook also writes waits for that one, so the last in order wins as it does in the window.
+// its own. Workbooks are taken in order; one whose MP3 path an earlier workbook also writes
+// waits for that one, so the last in order wins as it does in the window. The chunks of every
+// workbook at work share the batch's workers (--jobs): no more chunks are spoken or encoded at
+// once than there are workers.
 
 #include "cli/headlesshost.h"
 #include "cli/progress.h"
 #include "cli/stopgate.h"
+#include "cli/workerslots.h"
 #include "conversion/conversionrun.h"
 
 #include <QString>
@@ -21,8 +24,6 @@
 #include <vector>
 
 namespace tonalith::cli {
-
-class SpeechOrder;
 
 struct BatchOutcome {
     bool made = false;          // made, and nothing went wrong on the way
@@ -69,7 +70,7 @@ private:
     const DefaultRunStages m_stages;
     QStringList m_outputs;
     RunOutputs m_runOutputs;  // the MP3s the batch has put in place
-    std::unique_ptr<SpeechOrder> m_speechOrder;
+    WorkerSlots m_slots;
 
     std::vector<std::thread> m_threads;
     std::atomic<int> m_next{0};

@@ -180,12 +180,20 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
     Batch batch(list.workbooks, settings, options->jobs, gate, progress, events);
     batch.start();
     qint64 drawnMs = -1;
+    // Without a terminal (a log, a pipe) the overall line is written now and then, so that a
+    // long run shows it is alive and how far it has come.
+    constexpr qint64 PlainLineMs = 30000;
+    qint64 plainMs = startMs;
     while (!batch.waitDone(0)) {
         if (const int signalNumber = stopSignals.wait(100))
             Stop(signalNumber, gate, stopSignals, console, out);
         if (terminal && NowMs() - drawnMs >= 250) {
             drawnMs = NowMs();
             console.setBlock(progress.lines(drawnMs));
+        }
+        if (plainLines && NowMs() - plainMs >= PlainLineMs) {
+            plainMs = NowMs();
+            console.line(progress.lines(plainMs).value(0));
         }
     }
     console.clearBlock();

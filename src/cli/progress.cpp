@@ -42,72 +42,110 @@ BatchProgress::BatchProgress(const QStringList& names, const QList<qint64>& file
     }
 }
 
-void BatchProgress::endStageLocked(Book& book, qint64 nowMs) {
-    const double seconds = Seconds(nowMs - book.stageMs);
-    const double chars = book.chunk > 0 && book.chunk <= book.chunks.size() ? book.chunks[book.chunk - 1] : 0;
-    if (book.stage == Stage::Speaking) {
-        m_speakChars += chars;
-        m_speakSeconds += seconds;
-    } else if (book.stage == Stage::Encoding) {
-        m_encodeChars += chars;
-        m_encodeSeconds += seconds;
-        book.doneChars += static_cast<qint64>(chars);
+// "speaking part 3 of 10", "speaking parts 3, 4 and encoding part 2 of 10", "waiting for a
+// worker (part 5 of 10 next)".
+QString BatchProgress::chunkWork(const std::vector<Chunk>& chunks) {
+    QStringList speaking, encoding;
+    int next = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const QString number = QString::number(i + 1);
+        switch (chunks[i].stage) {
+        case ChunkStage::Speaking: speaking << number; break;
+        case ChunkStage::Spoken:
+        case ChunkStage::Encoding: encoding << number; break;
+        case ChunkStage::Waiting:
+            if (next == 0)
+                next = static_cast<int>(i + 1);
+            break;
+        case ChunkStage::Done: break;
+        }
     }
-    book.stageMs = nowMs;
+    const QString of = QStringLiteral(" of %1").arg(chunks.size());
+    auto parts = [](const char* verb, const QStringList& numbers) {
+        return QString::fromLatin1(verb) +
+               (numbers.size() == 1 ? QStringLiteral(" part ") : QStringLiteral(" parts ")) +
+               numbers.join(QStringLiteral(", "));
+    };
+    if (speaking.isEmpty() && encoding.isEmpty())
+        return next > 0 ? QStringLiteral("waiting for a worker (part %1%2 next)").arg(next).arg(of)
+                        : QStringLiteral("finishing its parts");
+    QStringList doing;
+    if (!speaking.isEmpty())
+        doing << parts("speaking", speaking);
+    if (!encoding.isEmpty())
+        doing << parts("encoding", encoding);
+    return doing.join(QStringLiteral(" and ")) + of;
+}
+
+BatchProgress::Chunk* BatchProgress::chunkLocked(int book, int chunk) {
+    Book& b = m_books.at(book);
+    if (chunk < 1 || chunk > static_cast<int>(b.chunks.size()))
+        return nullptr;
+    return &b.chunks[static_cast<size_t>(chunk - 1)];
 }
 
 void BatchProgress::reading(int book, qint64 nowMs) {
     std::lock_guard lock(m_mutex);
     Book& b = m_books.at(book);
     b.stage = Stage::Reading;
-    b.startedMs = b.stageMs = nowMs;
+    b.startedMs = nowMs;
 }
 
 void BatchProgress::chunked(int book, const QList<qint64>& chunkSizes, qint64 nowMs) {
     std::lock_guard lock(m_mutex);
     Book& b = m_books.at(book);
-    b.chunks = chunkSizes;
+    b.chunks.clear();
     b.totalChars = 0;
-    for (qint64 size : chunkSizes)
+    for (qint64 size : chunkSizes) {
+        b.chunks.push_back(Chunk{size, ChunkStage::Waiting, nowMs});
         b.totalChars += size;
+    }
     m_bookChars += b.totalChars;
     m_bookBytes += b.fileSize;
-    b.stageMs = nowMs;
-}
-
-void BatchProgress::queued(int book, qint64 nowMs) {
-    std::lock_guard lock(m_mutex);
-    Book& b = m_books.at(book);
-    endStageLocked(b, nowMs);
-    b.stage = Stage::Queued;
+    b.stage = Stage::Working;
 }
 
 void BatchProgress::speaking(int book, int chunk, qint64 nowMs) {
     std::lock_guard lock(m_mutex);
-    Book& b = m_books.at(book);
-    endStageLocked(b, nowMs);
-    b.chunk = chunk;
-    b.stage = Stage::Speaking;
+    if (Chunk* c = chunkLocked(book, chunk))
+        *c = Chunk{c->chars, ChunkStage::Speaking, nowMs};
 }
 
-void BatchProgress::spoken(int book, qint64 nowMs) {
+void BatchProgress::spoken(int book, int chunk, qint64 nowMs) {
     std::lock_guard lock(m_mutex);
-    Book& b = m_books.at(book);
-    endStageLocked(b, nowMs);
-    b.stage = Stage::Encoding;
+    Chunk* c = chunkLocked(book, chunk);
+    if (!c || c->stage != ChunkStage::Speaking)
+        return;
+    m_speakChars += c->chars;
+    m_speakSeconds += Seconds(nowMs - c->sinceMs);
+    *c = Chunk{c->chars, ChunkStage::Spoken, nowMs};
+}
+
+void BatchProgress::encoding(int book, int chunk, qint64 nowMs) {
+    std::lock_guard lock(m_mutex);
+    if (Chunk* c = chunkLocked(book, chunk))
+        *c = Chunk{c->chars, ChunkStage::Encoding, nowMs};
+}
+
+void BatchProgress::encoded(int book, int chunk, qint64 nowMs) {
+    std::lock_guard lock(m_mutex);
+    Chunk* c = chunkLocked(book, chunk);
+    if (!c || c->stage != ChunkStage::Encoding)
+        return;
+    m_encodeChars += c->chars;
+    m_encodeSeconds += Seconds(nowMs - c->sinceMs);
+    *c = Chunk{c->chars, ChunkStage::Done, nowMs};
 }
 
 void BatchProgress::joining(int book, qint64 nowMs) {
     std::lock_guard lock(m_mutex);
-    Book& b = m_books.at(book);
-    endStageLocked(b, nowMs);
-    b.stage = Stage::Joining;
+    m_books.at(book).stage = Stage::Joining;
+    (void)nowMs;
 }
 
 void BatchProgress::finished(int book, bool made, qint64 nowMs) {
     std::lock_guard lock(m_mutex);
     Book& b = m_books.at(book);
-    endStageLocked(b, nowMs);
     b.stage = made ? Stage::Made : Stage::Failed;
     if (b.startedMs < 0)
         b.startedMs = nowMs;
@@ -121,34 +159,42 @@ double BatchProgress::speakingPortionLocked() const {
     return speak / (speak + encode);
 }
 
+double BatchProgress::chunkShareLocked(const Chunk& chunk, qint64 nowMs) const {
+    const double portion = speakingPortionLocked();
+    // Progress inside a stage at the speed measured so far, never claiming the stage complete.
+    auto inStage = [&](double measuredChars, double measuredSeconds) {
+        if (chunk.chars <= 0 || measuredChars <= 0 || measuredSeconds <= 0)
+            return 0.0;
+        return std::min(StageCap, Seconds(nowMs - chunk.sinceMs) * (measuredChars / measuredSeconds) / chunk.chars);
+    };
+    switch (chunk.stage) {
+    case ChunkStage::Waiting: return 0;
+    case ChunkStage::Speaking: return portion * inStage(m_speakChars, m_speakSeconds);
+    case ChunkStage::Spoken: return portion;
+    case ChunkStage::Encoding: return portion + (1 - portion) * inStage(m_encodeChars, m_encodeSeconds);
+    case ChunkStage::Done: return 1;
+    }
+    return 0;
+}
+
 double BatchProgress::shareLocked(const Book& book, qint64 nowMs) const {
     switch (book.stage) {
     case Stage::Waiting: return 0;
     case Stage::Made:
     case Stage::Failed: return 1;
-    case Stage::Reading: return book.chunks.isEmpty() ? ReadingShare / 2 : ReadingShare;
+    case Stage::Reading: return ReadingShare / 2;
     case Stage::Joining: return 1 - JoiningShare;
-    case Stage::Queued:
-        return ReadingShare + (1 - ReadingShare - JoiningShare) * book.doneChars / std::max<double>(book.totalChars, 1);
-    case Stage::Speaking:
-    case Stage::Encoding: break;
+    case Stage::Working: break;
     }
-    const double total = std::max<double>(book.totalChars, 1);
-    const double chars = book.chunk > 0 && book.chunk <= book.chunks.size() ? book.chunks[book.chunk - 1] : 0;
-    const double portion = speakingPortionLocked();
-    const bool speaking = book.stage == Stage::Speaking;
-    const double measuredChars = speaking ? m_speakChars : m_encodeChars;
-    const double measuredSeconds = speaking ? m_speakSeconds : m_encodeSeconds;
-    double inStage = 0;
-    if (chars > 0 && measuredChars > 0 && measuredSeconds > 0)
-        inStage = std::min(StageCap, Seconds(nowMs - book.stageMs) * (measuredChars / measuredSeconds) / chars);
-    const double inChunk = speaking ? portion * inStage : portion + (1 - portion) * inStage;
-    const double chunks = (book.doneChars + inChunk * chars) / total;
+    double done = 0;
+    for (const Chunk& chunk : book.chunks)
+        done += chunkShareLocked(chunk, nowMs) * static_cast<double>(chunk.chars);
+    const double chunks = done / std::max<double>(book.totalChars, 1);
     return ReadingShare + (1 - ReadingShare - JoiningShare) * std::clamp(chunks, 0.0, 1.0);
 }
 
 double BatchProgress::weightLocked(const Book& book) const {
-    if (!book.chunks.isEmpty())
+    if (!book.chunks.empty())
         return std::max<double>(book.totalChars, 1);
     const double perByte = m_bookBytes > 0 ? m_bookChars / m_bookBytes : 1.0;
     return std::max(book.fileSize * perByte, 1.0);
@@ -198,18 +244,15 @@ double BatchProgress::share(int book, qint64 nowMs) const {
 }
 
 double BatchProgress::overallSecondsLeft(qint64 nowMs) const {
+    // The work still to do at the pace of the work done so far: workbooks wait for workers
+    // rather than for each other, so no single workbook's estimate bounds the batch's.
     const double share = overallShare(nowMs);
     const double elapsed = Seconds(nowMs - m_startMs);
     if (share >= 1)
         return 0;
     if (share < 0.02 || elapsed < 1)
         return -1;
-    double left = elapsed * (1 - share) / share;
-    // The batch lasts at least as long as the slowest workbook at work.
-    std::lock_guard lock(m_mutex);
-    for (const Book& book : m_books)
-        left = std::max(left, secondsLeftLocked(book, nowMs));
-    return left;
+    return elapsed * (1 - share) / share;
 }
 
 double BatchProgress::secondsLeft(int book, qint64 nowMs) const {
@@ -238,13 +281,7 @@ QStringList BatchProgress::lines(qint64 nowMs) const {
         QString doing;
         switch (book.stage) {
         case Stage::Reading: doing = QStringLiteral("reading"); break;
-        case Stage::Queued: doing = QStringLiteral("waiting for its turn to speak"); break;
-        case Stage::Speaking:
-            doing = QStringLiteral("speaking part %1 of %2").arg(book.chunk).arg(book.chunks.size());
-            break;
-        case Stage::Encoding:
-            doing = QStringLiteral("encoding part %1 of %2").arg(book.chunk).arg(book.chunks.size());
-            break;
+        case Stage::Working: doing = chunkWork(book.chunks); break;
         case Stage::Joining: doing = QStringLiteral("joining the parts"); break;
         default: continue;
         }

@@ -1,11 +1,14 @@
 #pragma once
-// How far a batch of conversions has come: each workbook's stage, from which the overall and
-// per-workbook shares and the time left are estimated, and the lines that show them.
+// How far a batch of conversions has come: each workbook's stage and the stage of each of its
+// chunks, from which the overall and per-workbook shares and the time left are estimated, and
+// the lines that show them.
 //
 // A workbook's work is measured in the characters of its chunk files, once it has been cut;
-// until then in its file size times the characters per byte seen so far. Within a chunk the
-// share of speaking and encoding, and the progress inside each, follow the speeds measured on
-// the chunks finished so far, so the estimate improves as the batch goes on.
+// until then in its file size times the characters per byte seen so far. Several chunks may be
+// at work at once. Within a chunk the share of speaking and encoding, and the progress inside
+// each, follow the speeds measured on the chunks finished so far, so the estimate improves as
+// the batch goes on; the time left is the time taken so far for the work done so far, scaled to
+// the work still to do.
 
 #include <QList>
 #include <QString>
@@ -18,7 +21,7 @@ namespace tonalith::cli {
 
 class BatchProgress {
 public:
-    enum class Stage { Waiting, Reading, Queued, Speaking, Encoding, Joining, Made, Failed };
+    enum class Stage { Waiting, Reading, Working, Joining, Made, Failed };
 
     // fileSizes: the workbooks' sizes in bytes, in batch order. nowMs: a steady clock in
     // milliseconds, the same for every call.
@@ -26,9 +29,11 @@ public:
 
     void reading(int book, qint64 nowMs);
     void chunked(int book, const QList<qint64>& chunkSizes, qint64 nowMs);
-    void queued(int book, qint64 nowMs);               // waiting for its turn to speak
-    void speaking(int book, int chunk, qint64 nowMs);  // chunk from 1
-    void spoken(int book, qint64 nowMs);               // the chunk's encoding begins
+    // A chunk (from 1) begins or ends its speaking or its encoding.
+    void speaking(int book, int chunk, qint64 nowMs);
+    void spoken(int book, int chunk, qint64 nowMs);
+    void encoding(int book, int chunk, qint64 nowMs);
+    void encoded(int book, int chunk, qint64 nowMs);
     void joining(int book, qint64 nowMs);
     void finished(int book, bool made, qint64 nowMs);
 
@@ -50,28 +55,34 @@ public:
     QStringList lines(qint64 nowMs) const;
 
 private:
+    enum class ChunkStage { Waiting, Speaking, Spoken, Encoding, Done };
+    struct Chunk {
+        qint64 chars = 0;
+        ChunkStage stage = ChunkStage::Waiting;
+        qint64 sinceMs = 0;  // when the stage began
+    };
     struct Book {
         QString name;
         qint64 fileSize = 0;
         Stage stage = Stage::Waiting;
-        QList<qint64> chunks;  // characters of each chunk file
+        std::vector<Chunk> chunks;
         qint64 totalChars = 0;
-        qint64 doneChars = 0;  // chunks finished
-        int chunk = 0;         // the chunk at work, from 1
         qint64 startedMs = -1;
-        qint64 stageMs = 0;  // when the current stage began
     };
 
+    // What a workbook's chunks are at: "speaking parts 3, 4 and encoding part 2 of 10".
+    static QString chunkWork(const std::vector<Chunk>& chunks);
+    Chunk* chunkLocked(int book, int chunk);
+    double chunkShareLocked(const Chunk& chunk, qint64 nowMs) const;
     double shareLocked(const Book& book, qint64 nowMs) const;
     double secondsLeftLocked(const Book& book, qint64 nowMs) const;
     double weightLocked(const Book& book) const;
-    void endStageLocked(Book& book, qint64 nowMs);
     double speakingPortionLocked() const;
 
     mutable std::mutex m_mutex;
     std::vector<Book> m_books;
     qint64 m_startMs;
-    // Measured speeds, in characters per second of wall time, and characters per file byte.
+    // Measured speeds, in characters per second of one worker's time, and characters per file byte.
     double m_speakChars = 0, m_speakSeconds = 0;
     double m_encodeChars = 0, m_encodeSeconds = 0;
     double m_bookChars = 0, m_bookBytes = 0;

@@ -55,20 +55,22 @@ int64_t CountLines(const QString& path) {
 
 std::vector<int64_t> ChapterPlan::nextChunk(int64_t lineCount) {
     std::vector<int64_t> lines;
-    m_pending.clear();
+    std::vector<size_t>& pending = m_pending.emplace_back();
     const int64_t end = m_firstLine + lineCount;
     while (m_nextSheet < m_sheets.size() && m_sheets[m_nextSheet].line < end) {
         lines.push_back(std::max<int64_t>(0, m_sheets[m_nextSheet].line - m_firstLine));
-        m_pending.push_back(m_nextSheet++);
+        pending.push_back(m_nextSheet++);
     }
     m_firstLine = end;
     return lines;
 }
 
 void ChapterPlan::spoken(const std::vector<int64_t>& marks) {
-    for (size_t i = 0; i < m_pending.size(); ++i)
-        m_placed.push_back({m_pending[i], m_chunk, i < marks.size() ? marks[i] : 0});
-    m_pending.clear();
+    if (static_cast<size_t>(m_chunk) < m_pending.size()) {
+        const std::vector<size_t>& pending = m_pending[m_chunk];
+        for (size_t i = 0; i < pending.size(); ++i)
+            m_placed.push_back({pending[i], m_chunk, i < marks.size() ? marks[i] : 0});
+    }
     ++m_chunk;
 }
 

@@ -37,8 +37,9 @@ public:
 
     // The next chunk holds this many lines: the lines in it (from 0) where sheets start.
     std::vector<int64_t> nextChunk(int64_t lineCount);
-    // The chunk has been spoken: marks holds the sample of its WAV at which each line of
-    // nextChunk() begins (missing ones count as the chunk's start).
+    // The next chunk in order (of those nextChunk() has seen) has been spoken: marks holds the
+    // sample of its WAV at which each line that nextChunk() gave for it begins (missing ones
+    // count as the chunk's start). Chunks may be planned ahead of their speech.
     void spoken(const std::vector<int64_t>& marks);
 
     // The chapters, each ending where the next starts, with the length in milliseconds, once
@@ -54,9 +55,9 @@ private:
     std::vector<SheetStart> m_sheets;
     std::vector<Placed> m_placed;
     size_t m_nextSheet = 0;
-    std::vector<size_t> m_pending;  // the sheets of the chunk in progress
-    int64_t m_firstLine = 0;        // of the chunk in progress
-    int m_chunk = 0;                // chunks spoken so far
+    std::vector<std::vector<size_t>> m_pending;  // the sheets of each chunk planned
+    int64_t m_firstLine = 0;                     // of the next chunk to plan
+    int m_chunk = 0;                             // chunks spoken so far
 };
 
 }  // namespace tonalith

@@ -5,6 +5,7 @@
 #include "common/folders.h"
 #include "common/paths.h"
 #include "common/shellwait.h"
+#include "common/taskgroup.h"
 #include "common/trap.h"
 #include "common/wait.h"
 #include "conversion/chapters.h"
@@ -18,7 +19,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 
 namespace tonalith {
@@ -180,47 +183,24 @@ private:
         // Every chunk is encoded into a part in the run folder, also a workbook's only one: the
         // MP3 in the output folder is the tag followed by the parts, put in place when complete.
         ChapterPlan chapters(ReadSheetStarts(file(SheetStartsFileName)));
-        QString voiceName;
-        bool complete = true;
-        QStringList parts;
-        for (int j = 1; j <= chunkCount && complete; ++j) {
-            const QString text = file(ChunkName("output", j, ".txt"));
-            const QString wav = file(ChunkName("output", j, ".wav"));
-            const QString part = file(ChunkName("output", j, ".mp3"));
-            m_trap.at(166, [&] { tick(); });
-            m_trap.at(168, [&] { caption(); });
-            m_trap.at(170, [&] { DeleteFileQuiet(wav); });
-            const std::vector<int64_t> markLines = chapters.nextChunk(CountLines(text));
-            std::vector<int64_t> marks;
-            m_trap.at(172, [&] {
-                const SpeechSettings speech = m_host.speechSettings();
-                if (j == 1)
-                    voiceName = VoiceDisplayName(speech.voiceIndex);
-                if (!*partlySpoken)
-                    *partlySpoken = !VoiceSpeaksAllOf(text, speech);
-                marks = m_stages.speak(text, wav, speech, markLines);
-            });
-            if (!QFileInfo(wav).isFile()) {
-                // A hole in the speech: no MP3 rather than one with part of the text missing.
-                complete = false;
-                break;
-            }
-            chapters.spoken(marks);
-            m_trap.at(176, [&] { tick(); });
-            m_trap.at(178, [&] { caption(); });
-            m_trap.at(180, [&] { YieldEvents(); });
-            auto tickAndShow = [this] {
-                tick();
-                caption();
-            };
-            bool encoded = false;
-            m_trap.at(chunkCount == 1 ? 184 : 186,
-                      [&] { encoded = WAVToMP3(wav, part, m_folder->encoder(), tickAndShow) == 0; });
-            parts << part;
-            if (!encoded)
-                complete = false;  // a part that failed to encode would corrupt the MP3
-            m_trap.at(188, [&] { DeleteFileQuiet(wav); });
+        std::vector<Chunk> chunks(static_cast<size_t>(chunkCount));
+        for (int j = 1; j <= chunkCount; ++j) {
+            Chunk& chunk = chunks[static_cast<size_t>(j - 1)];
+            chunk.number = j;
+            chunk.text = file(ChunkName("output", j, ".txt"));
+            chunk.wav = file(ChunkName("output", j, ".wav"));
+            chunk.part = file(ChunkName("output", j, ".mp3"));
+            chunk.markLines = chapters.nextChunk(CountLines(chunk.text));
         }
+        QString voiceName;
+        const bool complete = speakAndEncode(chunks, partlySpoken, &voiceName);
+        QStringList parts;
+        for (const Chunk& chunk : chunks)
+            if (chunk.encodeStarted)
+                parts << chunk.part;
+        if (complete)
+            for (const Chunk& chunk : chunks)
+                chapters.spoken(chunk.marks);
         m_trap.at(192, [&] { tick(); });
         m_trap.at(194, [&] { caption(); });
         m_trap.at(196, [&] { YieldEvents(); });
@@ -228,6 +208,113 @@ private:
         for (const QString& part : parts)
             m_trap.at(226, [&] { DeleteFileQuiet(part); });
         return made;
+    }
+
+    struct Chunk {
+        int number = 0;
+        QString text, wav, part;
+        std::vector<int64_t> markLines;
+        std::vector<int64_t> marks;
+        bool encodeStarted = false;
+    };
+
+    // Speaks and encodes every chunk, as many at once as the stages take; chunk k+1 is spoken
+    // while chunk k is encoded. Each chunk goes through the statements of the serial loop
+    // (166 to 188) in its own order, on the run's thread; only the speaking and the encoding run
+    // on threads of their own. After a chunk that gave no speech or no part no further chunk is
+    // started, and those at work are finished. True when every chunk became a part.
+    bool speakAndEncode(std::vector<Chunk>& chunks, bool* partlySpoken, QString* voiceName) {
+        const int atOnce = std::max(1, m_stages.chunksAtOnce());
+        const int chunkCount = static_cast<int>(chunks.size());
+        TaskGroup tasks;
+        enum class Step { Speaking, Encoding };
+        struct Work {
+            Chunk* chunk;
+            Step step;
+            std::shared_ptr<int> encoded;  // the encoder's result
+        };
+        std::map<int, Work> working;  // by task
+        bool complete = true;
+        size_t next = 0;
+        int inFlight = 0;  // chunks started and not yet encoded
+        const QString encoder = m_folder->encoder();
+
+        auto startSpeaking = [&](Chunk& chunk) {
+            m_trap.at(166, [&] { tick(); });
+            m_trap.at(168, [&] { caption(); });
+            m_trap.at(170, [&] { DeleteFileQuiet(chunk.wav); });
+            const bool started = m_trap.at(172, [&] {
+                const SpeechSettings speech = m_host.speechSettings();
+                if (chunk.number == 1)
+                    *voiceName = VoiceDisplayName(speech.voiceIndex);
+                if (!*partlySpoken)
+                    *partlySpoken = !VoiceSpeaksAllOf(chunk.text, speech);
+                const RunStages& stages = m_stages;
+                const int task = tasks.start([&stages, &chunk, speech] {
+                    chunk.marks = stages.speak(chunk.text, chunk.wav, speech, chunk.markLines);
+                });
+                working.emplace(task, Work{&chunk, Step::Speaking, nullptr});
+                ++inFlight;
+            });
+            if (!started)
+                complete = false;  // the chunk will not be spoken
+        };
+
+        while (true) {
+            while (complete && next < chunks.size() && inFlight < atOnce)
+                startSpeaking(chunks[next++]);
+            if (working.empty())
+                break;
+            const std::vector<TaskGroup::Ended> ended = tasks.wait(PollMilliseconds);
+            bool encoding = false;
+            for (const auto& [task, work] : working)
+                encoding = encoding || work.step == Step::Encoding;
+            if (encoding) {
+                // As the encoder's own wait did: the caption counts on while it works.
+                tick();
+                caption();
+            }
+            for (const TaskGroup::Ended& end : ended) {
+                const auto found = working.find(end.task);
+                Work work = found->second;
+                working.erase(found);
+                Chunk& chunk = *work.chunk;
+                if (work.step == Step::Speaking) {
+                    m_trap.at(172, [&] {
+                        if (end.failure)
+                            std::rethrow_exception(end.failure);
+                    });
+                    if (!QFileInfo(chunk.wav).isFile()) {
+                        // A hole in the speech: no MP3 rather than one with part of the text missing.
+                        complete = false;
+                        --inFlight;
+                        continue;
+                    }
+                    m_trap.at(176, [&] { tick(); });
+                    m_trap.at(178, [&] { caption(); });
+                    m_trap.at(180, [&] { YieldEvents(); });
+                    chunk.encodeStarted = true;
+                    auto result = std::make_shared<int>(-1);
+                    const RunStages& stages = m_stages;
+                    const int encodeTask = tasks.start([&stages, &chunk, encoder, result] {
+                        *result = stages.encode(chunk.wav, chunk.part, encoder);
+                    });
+                    working.emplace(encodeTask, Work{&chunk, Step::Encoding, result});
+                } else {
+                    bool encoded = false;
+                    m_trap.at(chunkCount == 1 ? 184 : 186, [&] {
+                        if (end.failure)
+                            std::rethrow_exception(end.failure);
+                        encoded = *work.encoded == 0;
+                    });
+                    if (!encoded)
+                        complete = false;  // a part that failed to encode would corrupt the MP3
+                    m_trap.at(188, [&] { DeleteFileQuiet(chunk.wav); });
+                    --inFlight;
+                }
+            }
+        }
+        return complete && next == chunks.size();
     }
 
     // Writes the tag and the parts into a final file and puts it in place; true when it is.

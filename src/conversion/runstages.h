@@ -33,6 +33,13 @@ public:
     // begins; fewer when that is not known (the missing ones count as the chunk's start).
     virtual std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
                                        const std::vector<int64_t>& markLines) const = 0;
+    // Encodes one chunk's WAV file into an MP3 part with the encoder program; 0 when the part is
+    // whole (see WAVToMP3, which this is unless a caller puts something in front of it).
+    virtual int encode(const QString& wavPath, const QString& partPath, const QString& encoder) const;
+    // How many chunks of a workbook may be spoken and encoded at the same time. speak() and
+    // encode() are called on threads of the run's own then, several at once; with 1 they are
+    // still called off the run's thread, one at a time.
+    virtual int chunksAtOnce() const { return 1; }
     // Appends the chunk MP3 files, in order, to the final file (which holds the tag already).
     // Called on a worker thread while the run's wait shows its progress; the run puts the file
     // in place afterwards.
@@ -40,7 +47,9 @@ public:
 };
 
 // The spreadsheet engine's text (ReturnDocumentString), the chunking (CutTextFileFSO), the
-// speech engine (SaveToWAV) and the join (JoinParts).
+// speech engine (SaveToWAV, in a worker process of its own for each chunk where the worker is
+// installed), the encoder (WAVToMP3) and the join (JoinParts); as many chunks at once as the
+// machine has processor cores.
 class DefaultRunStages final : public RunStages {
 public:
     bool extract(const QString& workbookPath, const QString& runFolder,
@@ -48,6 +57,7 @@ public:
     int cut(const QString& inputPath, int rate) const override;
     std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
                                const std::vector<int64_t>& markLines) const override;
+    int chunksAtOnce() const override;
     void join(const QStringList& parts, FinalFile& output) const override;
 };
 

@@ -155,4 +155,9 @@ void InstallSpeechEngineFactory(SpeechEngineFactory factory) {
     g_factory = std::move(factory);
 }
 
+bool SpeechEngineReplaced() {
+    QMutexLocker lock(&g_factoryMutex);
+    return static_cast<bool>(g_factory);
+}
+
 }  // namespace tonalith

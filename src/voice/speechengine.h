@@ -60,5 +60,7 @@ std::shared_ptr<SpeechEngine> TheSpeechEngine();
 // stand for a system without speech); an empty factory restores the built-in engine.
 using SpeechEngineFactory = std::function<std::shared_ptr<SpeechEngine>()>;
 void InstallSpeechEngineFactory(SpeechEngineFactory factory);
+// Whether a factory of the caller's own is installed.
+bool SpeechEngineReplaced();
 
 }  // namespace tonalith

@@ -216,23 +216,39 @@ TEST(Progress, SharesAndTimeLeft) {
 
     progress.reading(0, 0);
     progress.chunked(0, {600, 400}, 1000);
+    // Both chunks are spoken at once; the first is then encoded.
     progress.speaking(0, 1, 1000);
-    progress.spoken(0, 2000);       // 600 characters spoken in 1 s
-    progress.speaking(0, 2, 6000);  // and encoded in 4 s
-    EXPECT_NEAR(progress.share(0, 6000), 0.03 + 0.94 * 0.6, 1e-9);
-    // Half-way through speaking the second chunk by the measured speed: 400 characters at 600/s.
+    progress.speaking(0, 2, 1000);
+    EXPECT_TRUE(progress.lines(1500)[1].endsWith(QStringLiteral("a.csv: speaking parts 1, 2 of 2")))
+        << progress.lines(1500)[1].toStdString();
+    progress.spoken(0, 1, 2000);  // 600 characters spoken in 1 s
+    progress.encoding(0, 1, 2000);
+    EXPECT_TRUE(progress.lines(2500)[1].contains(QStringLiteral("a.csv: speaking part 2 and encoding part 1 of 2")))
+        << progress.lines(2500)[1].toStdString();
+    progress.encoded(0, 1, 6000);  // and encoded in 4 s
+    // The second chunk has been speaking for 5 s: past its measured length, so held below its end.
     const double portion = (1.0 / 600) / (1.0 / 600 + 4.0 / 600);
-    EXPECT_NEAR(progress.share(0, 6000 + 333), 0.03 + 0.94 * (600 + 400 * portion * 0.4995) / 1000, 1e-3);
+    EXPECT_NEAR(progress.share(0, 6000), 0.03 + 0.94 * (600 + 400 * portion * 0.95) / 1000, 1e-9);
+    progress.spoken(0, 2, 6000);  // 1,000 characters spoken in 6 s of worker time
+    const double measured = (6.0 / 1000) / (6.0 / 1000 + 4.0 / 600);
+    EXPECT_NEAR(progress.share(0, 6000), 0.03 + 0.94 * (600 + 400 * measured) / 1000, 1e-9);
+    progress.encoding(0, 2, 6000);
+    // A third of the way through encoding the second chunk by the measured speed (150/s).
+    EXPECT_NEAR(progress.share(0, 6000 + 889), 0.03 + 0.94 * (600 + 400 * (measured + (1 - measured) * 0.3334)) / 1000,
+                1e-3);
     EXPECT_GT(progress.secondsLeft(0, 6000), 0);
     EXPECT_EQ(progress.secondsLeft(1, 6000), -1);  // not started
 
     progress.reading(1, 6000);
-    progress.chunked(1, {500}, 6100);
-    progress.queued(1, 6100);  // the first workbook speaks still
+    progress.chunked(1, {500}, 6100);  // no worker free yet
     const QStringList lines = progress.lines(6200);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("a.csv: speaking part 2 of 2, 0:04 left"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("b.csv: waiting for its turn to speak"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("a.csv: encoding part 2 of 2, 0:02 left"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("b.csv: waiting for a worker (part 1 of 1 next)")))
+        << lines[2].toStdString();
+    // The time left is the time so far for the work done so far, scaled to the work left.
+    const double share = progress.overallShare(6200);
+    EXPECT_NEAR(progress.overallSecondsLeft(6200), 6.2 * (1 - share) / share, 1e-9);
 
     progress.joining(0, 9000);
     progress.finished(0, true, 9500);

@@ -8,6 +8,7 @@
 #include "voice/speechvoice.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,13 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
     RunConversion(host, stages);
 
     EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Budget.2021.mp3"))), 0);
-    // Every chunk is encoded in the run folder, the single one too; the three parts were joined.
-    ASSERT_EQ(runner.starts.size(), 4);
-    EXPECT_EQ(FileNameOf(runner.starts[0].value(3)), QStringLiteral("output001.mp3"));
-    EXPECT_NE(FolderOf(runner.starts[0].value(3)), data + QLatin1Char('/'));
+    // Every chunk is spoken by a worker and encoded in the run folder, the single one too; the
+    // three parts were joined.
+    EXPECT_EQ(runner.startsOf(QStringLiteral("tonalith-speak")).size(), 4);
+    const QList<QStringList> encoderStarts = runner.startsOf(QStringLiteral("lame"));
+    ASSERT_EQ(encoderStarts.size(), 4);
+    EXPECT_EQ(FileNameOf(encoderStarts[0].value(3)), QStringLiteral("output001.mp3"));
+    EXPECT_NE(FolderOf(encoderStarts[0].value(3)), data + QLatin1Char('/'));
     EXPECT_EQ(partNames, (QStringList{"output001.mp3", "output002.mp3", "output003.mp3"}));
     const QByteArray joined = ReadFile(data + QStringLiteral("/$(touch pwned); -\u65e5\u672c \"q\".mp3"));
     ASSERT_EQ(partBytes.size(), 3);
@@ -82,4 +86,33 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
     EXPECT_TRUE(RunFoldersInTemp().isEmpty());
     EXPECT_FALSE(PathExists(data + QStringLiteral("/pwned")));
     EXPECT_FALSE(host.saving);
+}
+
+// Chunks spoken and encoded side by side give the very bytes of the run that takes them one at a
+// time: each chunk is spoken by a fresh engine in a worker of its own, whatever runs beside it.
+TEST(EndToEnd, SideBySideGivesTheBytesOfOneAtATime) {
+    const QString data = MakeTempFolder(QStringLiteral("e2e side by side"));
+    const QString workbook = CsvWorkbook(data, QStringLiteral("Stock.csv"), 110);
+    const QString mp3 = data + QStringLiteral("/Stock.mp3");
+    const int espeak = EspeakEnglish();
+    for (const int voice : {espeak, -1}) {  // eSpeak NG, and the default voice (Flite)
+        QList<QByteArray> made;
+        for (const int atOnce : {1, 3}) {
+            const DefaultRunStages program;
+            StagesWith stages(program);
+            stages.atOnce = atOnce;
+            ScriptedDialogs dialogs;
+            dialogs.expectMessage(DoneMessage({}));
+            FakeHost host;
+            host.items = {workbook};
+            host.voice = voice;
+            host.speed = -10;  // three chunks
+            RunConversion(host, stages);
+            made << ReadFile(mp3);
+            QFile::remove(mp3);
+        }
+        ASSERT_GT(CountMpegFrames(made[0]), 0) << "voice " << voice;
+        EXPECT_TRUE(made[0] == made[1]) << "voice " << voice << ": " << made[0].size() << " and " << made[1].size()
+                                        << " bytes";
+    }
 }

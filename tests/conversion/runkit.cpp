@@ -85,8 +85,19 @@ RecordingRunner::~RecordingRunner() { installProcessRunner(nullptr); }
 
 std::unique_ptr<ChildProcess> RecordingRunner::start(const QString& program, const QStringList& arguments,
                                                      QString* error) {
-    starts << (QStringList{program} + arguments);
+    {
+        std::lock_guard lock(m_mutex);
+        starts << (QStringList{program} + arguments);
+    }
     return m_real.start(program, arguments, error);
+}
+
+QList<QStringList> RecordingRunner::startsOf(const QString& programName) const {
+    QList<QStringList> found;
+    for (const QStringList& start : starts)
+        if (FileNameOf(start.value(0)) == programName)
+            found << start;
+    return found;
 }
 
 QByteArray ReadFile(const QString& path) {

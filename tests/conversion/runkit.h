@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 
 namespace tonalith::testkit {
@@ -83,10 +84,13 @@ public:
     RecordingRunner();
     ~RecordingRunner() override;
     std::unique_ptr<ChildProcess> start(const QString& program, const QStringList& arguments, QString* error) override;
-    QList<QStringList> starts;  // program, then its arguments
+    QList<QStringList> starts;  // program, then its arguments; read once the run is over
+    // The starts of one program (by its file name), in order.
+    QList<QStringList> startsOf(const QString& programName) const;
 
 private:
     ProcessRunner& m_real;
+    std::mutex m_mutex;  // chunks start their children from threads of their own
 };
 
 QByteArray ReadFile(const QString& path);

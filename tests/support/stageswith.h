@@ -14,6 +14,7 @@ public:
     std::function<bool(const QString&, const QString&, const std::function<void(const QString&)>&)> onExtract;
     std::function<void(const QString&, const QString&, const SpeechSettings&)> onSpeak;
     std::function<void(const QStringList&, FinalFile&)> onJoin;
+    int atOnce = 0;  // chunks at once; 0 for the base's number
 
     bool extract(const QString& workbookPath, const QString& runFolder,
                  const std::function<void(const QString&)>& setProgressText) const override {
@@ -29,6 +30,11 @@ public:
         onSpeak(textPath, wavPath, speech);
         return {};
     }
+    int encode(const QString& wavPath, const QString& partPath, const QString& encoder) const override {
+        return m_base.encode(wavPath, partPath, encoder);
+    }
+    // A test's own speech function is called one chunk at a time unless the test says otherwise.
+    int chunksAtOnce() const override { return atOnce > 0 ? atOnce : onSpeak ? 1 : m_base.chunksAtOnce(); }
     void join(const QStringList& parts, FinalFile& output) const override {
         onJoin ? onJoin(parts, output) : m_base.join(parts, output);
     }

@@ -1,0 +1,72 @@
+#include "common/taskgroup.h"
+
+#include "common/wait.h"
+#include "common/workcontext.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tonalith {
+
+TaskGroup::~TaskGroup() {
+    for (auto& [task, thread] : m_threads)
+        thread.join();
+}
+
+int TaskGroup::start(std::function<void()> work) {
+    std::lock_guard lock(m_mutex);
+    const int task = m_started++;
+    m_threads.emplace(task, std::thread([this, task, work = std::move(work), context = CurrentWorkContext()] {
+                          std::exception_ptr failure;
+                          {
+                              const ScopedWorkContext inherited(context);
+                              try {
+                                  work();
+                              } catch (...) {
+                                  failure = std::current_exception();
+                              }
+                          }
+                          std::lock_guard ended(m_mutex);
+                          m_ended.push_back({task, failure});
+                          m_changed.notify_all();
+                      }));
+    return task;
+}
+
+std::vector<TaskGroup::Ended> TaskGroup::wait(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    // On the window's thread the wait is cut into slices with the events handled between them.
+    const bool slices = OnMainThread();
+    std::vector<Ended> ended;
+    for (;;) {
+        if (slices)
+            YieldEvents();
+        std::unique_lock lock(m_mutex);
+        const auto until = slices ? std::min(deadline, Clock::now() + std::chrono::milliseconds(10)) : deadline;
+        m_changed.wait_until(lock, until, [this] { return !m_ended.empty(); });
+        if (!m_ended.empty() || Clock::now() >= deadline) {
+            ended.swap(m_ended);
+            break;
+        }
+    }
+    // The threads of ended tasks have nothing left to do but return.
+    for (const Ended& task : ended) {
+        std::thread thread;
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = m_threads.find(task.task);
+            thread = std::move(found->second);
+            m_threads.erase(found);
+        }
+        thread.join();
+    }
+    return ended;
+}
+
+int TaskGroup::running() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_threads.size());
+}
+
+}  // namespace tonalith

@@ -1,0 +1,41 @@
+#pragma once
+// Speaking a chunk in a worker process of its own. eSpeak NG keeps its whole state in globals,
+// and Flite's voices draw their noise from the C library's one random sequence, so two
+// syntheses in one process would either crash or change each other's sound. A worker speaks
+// one chunk file into one WAV file with a fresh engine and ends: chunks can be spoken side by
+// side, every chunk sounds the same whatever was spoken before or beside it, a crash costs one
+// chunk and not the program, and ending the worker stops its synthesis at once.
+//
+// The worker is the small program "tonalith-speak" in the program folder. It speaks through
+// SaveToWAV as the program itself would, and hands what SaveToWAV would have told the user
+// back to the program, which tells it.
+
+#include "voice/speak.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tonalith {
+
+inline const QString SpeechWorkerName = QStringLiteral("tonalith-speak");
+
+// The worker program beside the running program, or empty when it is missing or when speech
+// has been replaced by an engine of the caller's own (that engine lives in this process only).
+QString SpeechWorkerProgram();
+
+// SaveToWAV in the worker program: the same WAV file, the same marks, the same messages to the
+// user (told here through the dialogs). Waits for the worker, calling poll every 100 ms; poll
+// may throw to stop, and the worker is ended then. Throws Failure when the worker could not be
+// started, crashed or was ended; the WAV file is removed then.
+std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
+                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines,
+                                       const std::function<void()>& poll = {});
+
+// The worker's own work, from its arguments (without the program name). Returns its exit code.
+int RunSpeechWorker(const QStringList& arguments);
+
+}  // namespace tonalith
