@@ -75,10 +75,12 @@ void TextFileWriter::close() {
     if (!m_file)
         return;
     std::FILE* file = m_file.release();
-    const bool ok = std::fflush(file) == 0;
-    const int error = errno;
+    const bool flushed = std::fflush(file) == 0;
+    int error = errno;
     const bool closed = std::fclose(file) == 0;
-    if (!ok || !closed)
+    if (flushed && !closed)
+        error = errno;  // the data reached the file system only now, and did not fit (a full disk)
+    if (!flushed || !closed)
         throw Failure(QStringLiteral("Cannot write %1: %2").arg(m_path, SystemErrorText(error)));
 }
 

@@ -170,18 +170,12 @@ public:
         RecordSplitter splitter(
             m_separator,
             [&](uint32_t record, uint32_t field, std::string_view text) {
-                // A sheet holds no more than Excel's rows and columns. Text past them would be
-                // left out, so the workbook is refused with the reason rather than read in part;
-                // empty cells past them are nothing to leave out.
+                // Text past the last row or column is told, not left out (workbookfailure.h).
                 if (record >= limits::MaxRows || field >= limits::MaxColumns) {
                     if (text.empty())
                         return;
                     self->stop();
-                    throw WorkbookFailure(
-                        m_path,
-                        record >= limits::MaxRows
-                            ? QStringLiteral("it has text past row 1,048,576, the last row a sheet can hold.")
-                            : QStringLiteral("it has text past column 16,384, the last column a sheet can hold."));
+                    throw record >= limits::MaxRows ? TextPastLastRow(m_path) : TextPastLastColumn(m_path);
                 }
                 out.setCell(record, field, text);
             },

@@ -3,8 +3,12 @@
 // read, in words a user can act on.
 
 #include "common/failure.h"
+#include "spreadsheet/workbooklimits.h"
 
+#include <QLocale>
 #include <QString>
+
+#include <cstdint>
 
 namespace tonalith {
 
@@ -14,6 +18,19 @@ inline Failure WorkbookFailure(const QString& path, const QString& reason, int n
 
 inline Failure DamagedWorkbook(const QString& path, const QString& detail) {
     return WorkbookFailure(path, QStringLiteral("the file is damaged (%1).").arg(detail));
+}
+
+// A sheet holds no more rows and columns than Excel's (fewer in the older formats). Text past
+// them would be left out, so every reader refuses such a workbook with one of these reasons
+// rather than read it in part; empty cells past them are nothing lost and are passed over.
+inline Failure TextPastLastRow(const QString& path, uint32_t rows = limits::MaxRows) {
+    return WorkbookFailure(path, QStringLiteral("it has text past row %1, the last row a sheet can hold.")
+                                     .arg(QLocale(QLocale::English).toString(rows)));
+}
+
+inline Failure TextPastLastColumn(const QString& path, uint32_t columns = limits::MaxColumns) {
+    return WorkbookFailure(path, QStringLiteral("it has text past column %1, the last column a sheet can hold.")
+                                     .arg(QLocale(QLocale::English).toString(columns)));
 }
 
 }  // namespace tonalith

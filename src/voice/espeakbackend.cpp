@@ -76,12 +76,15 @@ bool EspeakBackend::ensureStarted() {
     // eSpeak NG opens an audio device of its own here even for synchronous output, which this
     // program never plays through (speaking aloud has its own output): that connects to the
     // sound server, and without one leaves a pulse-* folder in TEMP. Naming a server that does
-    // not exist makes the attempt fail at once, with no server started and no folder made.
+    // not exist makes the attempt fail at once, with no server started and no folder made; a
+    // server the environment names is set aside meanwhile, as it is not to be reached either.
     const bool serverNamed = qEnvironmentVariableIsSet("PULSE_SERVER");
-    if (!serverNamed)
-        qputenv("PULSE_SERVER", "unix:/nonexistent/tonalith-no-audio");
+    const QByteArray namedServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tonalith-no-audio");
     const espeak_ng_STATUS output = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
-    if (!serverNamed)
+    if (serverNamed)
+        qputenv("PULSE_SERVER", namedServer);
+    else
         qunsetenv("PULSE_SERVER");
     if (output != ENS_OK)
         return false;

@@ -64,6 +64,7 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     // The speaking trap: a failure of the speech itself is kept, not reported.
     std::optional<QString> speakingFailure;
     bool noSoundOutput = false;
+    bool wavNotWritten = false;
     auto speak = [&](int flags) {
         try {
             RunAndWait([&] { voice->Speak(textOrPath, flags, markLines, markSamples); });
@@ -77,10 +78,11 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
 
     if (!wavPath.isEmpty()) {
         std::unique_ptr<WavFileStream> stream;
+        bool opened = false;  // a file that cannot be made is told where it is opened
         trap.at(114, [&] { stream = std::make_unique<WavFileStream>(); });
         if (stream) {
             trap.at(118, [&] { stream->setFormatType(WavFileStream::Format22kHz16BitMono); });
-            trap.at(120, [&] { stream->open(wavPath); });
+            opened = trap.at(120, [&] { stream->open(wavPath); });
             trap.at(122, [&] { voice->setAudioOutputStream(stream.get()); });
         }
         trap.at(124, [&] { YieldEvents(); });
@@ -89,8 +91,10 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
             // Speech that broke off leaves no WAV file: the run then skips this chunk instead of
             // encoding part of it as if it were whole.
             voice->setAudioOutputStream(nullptr);
-            if (stream)
+            if (stream) {
+                wavNotWritten = opened && stream->writeFailed();
                 stream->discard();
+            }
         } else {
             trap.at(128, [&] {
                 if (stream)
@@ -114,6 +118,8 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
         tell(*speakingFailure + QStringLiteral("\r\r") + AnotherVoiceHint);
     else if (wavPath.isEmpty() && noSoundOutput)
         tell(*speakingFailure);  // speaking aloud with nowhere to be heard: the user would hear nothing
+    else if (wavNotWritten)
+        tell(*speakingFailure);  // the WAV file could not be written (a full disk): no voice speaks then
 }
 
 }  // namespace tonalith

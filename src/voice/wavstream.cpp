@@ -63,6 +63,7 @@ void WavFileStream::open(const QString& path) {
         discard();
     m_path = path;
     m_dataBytes = 0;
+    m_writeFailed = false;
     m_file = OpenFile(path, "wb");
     if (!m_file) {
         const int error = errno;
@@ -122,6 +123,7 @@ void WavFileStream::discard() {
 }
 
 void WavFileStream::failAndRemove(const QString& what, int error) {
+    m_writeFailed = true;
     discard();
     QString text = what;
     if (error)

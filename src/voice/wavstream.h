@@ -39,6 +39,8 @@ public:
     void close();
     // Closes and removes the file, for speech that did not complete.
     void discard();
+    // Whether writing the file failed (a full disk): the speech then broke off for that reason.
+    bool writeFailed() const { return m_writeFailed; }
 
 private:
     [[noreturn]] void failAndRemove(const QString& what, int error);
@@ -47,6 +49,7 @@ private:
     FileHandle m_file;
     QString m_path;
     uint64_t m_dataBytes = 0;
+    bool m_writeFailed = false;
     std::vector<char> m_buffer;
 };
 

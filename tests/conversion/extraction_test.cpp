@@ -122,7 +122,7 @@ TEST(ReturnDocumentString, ADamagedSheetIsReportedAndTheOthersStillRead) {
     const QString folder = testkit::MakeTempFolder();
     testkit::Xlsx xlsx;
     xlsx.sheets = {{"Good", testkit::RowsBody({{"1"}}), ""},
-                   {"Bad", "<sheetData><row r=\"1\"><c r=\"ZZZZ1\"/></row></sheetData>", ""},
+                   {"Bad", "<sheetData><row r=\"1\"><c r=\"A0\"/></row></sheetData>", ""},
                    {"Also good", testkit::RowsBody({{"3"}}), ""}};
     const QString path = xlsx.write(folder + QStringLiteral("/mixed.xlsx"));
     testkit::ScriptedDialogs dialogs;

@@ -3,11 +3,15 @@
 
 #include "common/failure.h"
 #include "spreadsheet/biff/biffworkbook.h"
+#include "spreadsheet/workbook.h"
 #include "support/testenv.h"
+#include "support/workbookfiles.h"
 #include "xlswriter.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdio>
 #include <cstring>
 
 using namespace tonalith;
@@ -48,6 +52,52 @@ xls::Workbook BigBook() {
     book.sheets = {{u"Data", 0, 0, 0x0010, false, cells}, {u"More", 0, 0, 0x0010, false, xls::Number(0, 0, 0, 1)}};
     return book;
 }
+
+// Everything written to standard error while it lives, caught at the file descriptor, so that
+// a C library writing there directly is caught as well.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        if (m_file && m_saved >= 0)
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        restore();
+        if (m_file)
+            std::fclose(m_file);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    bool capturing() const { return m_file && m_saved >= 0; }
+
+    // Ends the capture and returns what was written.
+    std::string finish() {
+        restore();
+        std::string text;
+        if (!m_file)
+            return text;
+        std::rewind(m_file);
+        char buffer[4096];
+        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            text.append(buffer, read);
+        return text;
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    std::FILE* m_file = std::tmpfile();
+    int m_saved = ::dup(STDERR_FILENO);
+};
 
 }  // namespace
 
@@ -132,5 +182,39 @@ TEST(BiffDamage, EveryCutAndEveryChangedByteEndsInAReaderOrAFailure) {
                 FailureOf(bad);
             }
         }
+    }
+}
+
+// A damaged compound file opened by its path passes through libgsf first, which writes its own
+// warnings to standard error naming no file; the user hears of the damage from the reader only.
+TEST(BiffDamage, DamagedCompoundFilesAreToldByTheReaderAloneNotOnStandardError) {
+    // Both make libgsf warn: one about the file's allocation table, one about a failed check.
+    const std::string good = xls::File(BigBook());
+    std::string directoryPastEnd = good;  // the directory starts past the file's end
+    Put32(directoryPastEnd, 48, 0x00FFFFF0);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"directory past the end", directoryPastEnd},
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = testkit::MakeTempFolder() + QStringLiteral("/damaged.xls");
+        testkit::WriteFileBytes(path, c.bytes);
+        StderrCapture capture;
+        ASSERT_TRUE(capture.capturing());
+        std::string description;
+        try {
+            for (size_t i = 0; i < OpenWorkbook(path)->sheets().size(); ++i)
+                testkit::SheetLines(path, i);
+        } catch (const Failure& failure) {
+            description = failure.description().toStdString();
+        }
+        const std::string written = capture.finish();
+        EXPECT_EQ(description.rfind((path + QStringLiteral(" cannot be read: ")).toStdString(), 0), 0u) << description;
+        EXPECT_EQ(written, "");
     }
 }

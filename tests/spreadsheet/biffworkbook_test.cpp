@@ -126,9 +126,10 @@ TEST(BiffWorkbook, CellValues) {
         {"formula error", xls::FormulaSpecial(0, 0, 0, 2, 0x07) + xls::FormulaSpecial(0, 1, 0, 2, 0x2A),
          "#DIV/0!\t#N/A\n"},
         {"formula empty text", xls::FormulaSpecial(0, 0, 0, 3) + xls::Number(0, 1, 0, 1), "\t1\n"},
-        {"columns beyond IV are left out",
-         xls::Number(0, 0, 0, 1) + xls::Number(0, 256, 0, 2) + xls::Label(1, 300, 0, u"x") +
-             xls::BoolErr(2, 999, 0, 1, false) + xls::MulRk(3, 255, {{0, xls::RkInteger(3)}, {0, xls::RkInteger(4)}}),
+        // A cell beyond IV that shows text is told instead (sheetedge_test.cpp).
+        {"cells beyond IV that show nothing are left out",
+         xls::Number(0, 0, 0, 1) + xls::Blank(0, 256, 0) + xls::Blank(1, 300, 0) + xls::FormulaSpecial(2, 999, 0, 3) +
+             xls::MulRk(3, 255, {{0, xls::RkInteger(3)}}),
          "1" + std::string(255, '\t') + "\n" + std::string(255, '\t') + "\n" + std::string(255, '\t') + "\n" +
              std::string(255, '\t') + "3\n"},
         {"a text needing quotes", xls::Label(0, 0, 0, u"say \"hi\"\tnow"), "\"say \"\"hi\"\"\tnow\"\n"},

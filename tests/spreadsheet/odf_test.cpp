@@ -80,9 +80,11 @@ TEST(OdfCells, DisplayedTextComesFromTheParagraphs) {
 }
 
 TEST(OdfCells, HostileRepeatCountsStayWithinTheSheet) {
-    // A repeat count far past the sheet's size is cut at the sheet's last row and column.
-    const Lines lines = linesOf(rowOf(cell(p("z"), " table:number-columns-repeated=\"99999999999\"")) +
-                                rowOf(cell(""), " table:number-rows-repeated=\"4000000000\"") + rowOf(cell(p("lost"))));
+    // A repeat count far past the sheet's size costs nothing when what it repeats is empty;
+    // text repeated past it is told (sheetedge_test.cpp).
+    const Lines lines = linesOf(rowOf(cell(p("z"), " table:number-columns-repeated=\"16384\"") +
+                                      cell("", " table:number-columns-repeated=\"99999999999\"")) +
+                                rowOf(cell(""), " table:number-rows-repeated=\"4000000000\"") + rowOf(cell("")));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 16384u * 2 - 1);
 }

@@ -210,8 +210,8 @@ TEST(XlsbWorkbook, DamagedOrLockedFilesSayWhy) {
          "runs past its end"},
         {"length of five bytes", sheetWith(x::RowHdr(0) + std::string("\x05\xFF\xFF\xFF\xFF\x01", 6)),
          "runs past four bytes"},
-        {"column beyond XFD", sheetWith(x::RowHdr(0) + x::Rk(16384, x::RkInteger(1))), "beyond the last column"},
-        {"row beyond 1,048,576", sheetWith(x::RowHdr(1u << 20) + x::Rk(0, x::RkInteger(1))), "out of range"},
+        {"column beyond XFD", sheetWith(x::RowHdr(0) + x::Rk(16384, x::RkInteger(1))), "past column 16,384"},
+        {"row beyond 1,048,576", sheetWith(x::RowHdr(1u << 20) + x::Rk(0, x::RkInteger(1))), "past row 1,048,576"},
         {"cell before any row", sheetWith(x::Rk(0, x::RkInteger(1))), "before any row"},
         {"sheet part missing", sheetWith(""), "is missing from it"},
     };

@@ -189,8 +189,8 @@ TEST(XmlSpreadsheet, The1904DateSystem) {
 
 TEST(XmlSpreadsheet, DamagedFilesSayWhy) {
     const std::pair<std::string, const char*> cases[] = {
-        {sheet("S", "<Row ss:Index=\"1048577\"/>"), "out of range"},
-        {sheet("S", "<Row>" + cell("Number", "1", " ss:Index=\"16385\"") + "</Row>"), "out of range"},
+        {sheet("S", "<Row ss:Index=\"0\"/>"), "out of range"},
+        {sheet("S", "<Row>" + cell("Number", "1", " ss:Index=\"B\"") + "</Row>"), "out of range"},
         {sheet("S", "<Row><Cell>"), "not well-formed"},
     };
     for (const auto& [body, reason] : cases) {

@@ -15,11 +15,12 @@ namespace tonalith::biff {
 // Thrown by the low-level readers; the workbook reader turns it into a Failure naming the file.
 struct FormatError {
     enum class Kind {
-        Damaged,      // reason says what is wrong, in words that complete "is damaged: "
-        NotCompound,  // the bytes are not a compound document at all
-        Encrypted,    // the workbook is protected with a password
-        TooOld,       // a workbook format from before Excel 5
-        TooLarge,     // a stream larger than this program reads into memory
+        Damaged,         // reason says what is wrong, in words that complete "is damaged: "
+        NotCompound,     // the bytes are not a compound document at all
+        Encrypted,       // the workbook is protected with a password
+        TooOld,          // a workbook format from before Excel 5
+        TooLarge,        // a stream larger than this program reads into memory
+        PastLastColumn,  // a cell showing text lies past the last column of the sheet
     };
     Kind kind = Kind::Damaged;
     std::string reason;

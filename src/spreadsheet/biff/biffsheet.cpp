@@ -10,9 +10,9 @@
 namespace tonalith::biff {
 namespace {
 
-// Sheets of Excel 5 to 2003 have 256 columns (A to IV). A record naming a column beyond them
-// is damaged, and taking it would pad every line of the sheet out to that column.
-constexpr uint32_t kColumnCount = 256;
+// A cell record past the last column is not read, as Excel does not show it: a blank one is
+// passed over, one showing text is told rather than left out.
+constexpr uint32_t kColumnCount = SheetColumns;
 
 bool isGeneral(std::string_view code) {
     constexpr std::string_view general = "general";
@@ -35,39 +35,37 @@ public:
     }
 
     void number(uint32_t row, uint32_t column, uint16_t xf, double value) {
-        if (column >= kColumnCount)
-            return;
-        m_out.noteCell(row, column);
         if (!std::isfinite(value)) {
-            m_out.setCell(row, column, "#NUM!");
+            show(row, column, "#NUM!");
             return;
         }
         const std::string& code = codeOf(xf);
-        m_out.setCell(
-            row, column,
-            isGeneral(code) ? numfmt::formatGeneral(value) : numfmt::formatValue(value, code, m_globals.date1904));
+        show(row, column,
+             isGeneral(code) ? numfmt::formatGeneral(value) : numfmt::formatValue(value, code, m_globals.date1904));
     }
 
     void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {
-        if (column >= kColumnCount)
-            return;
-        m_out.noteCell(row, column);
         const std::string& code = codeOf(xf);
         if (isGeneral(code))
-            m_out.setCell(row, column, value);
+            show(row, column, value);
         else
-            m_out.setCell(row, column, numfmt::formatText(value, code));
+            show(row, column, numfmt::formatText(value, code));
     }
 
     // Booleans and errors show as they are, whatever the cell's format.
-    void plain(uint32_t row, uint32_t column, std::string_view value) {
-        if (column >= kColumnCount)
+    void plain(uint32_t row, uint32_t column, std::string_view value) { show(row, column, value); }
+
+private:
+    void show(uint32_t row, uint32_t column, std::string_view value) {
+        if (column >= kColumnCount) {
+            if (!value.empty())
+                throw FormatError{FormatError::Kind::PastLastColumn, {}};
             return;
+        }
         m_out.noteCell(row, column);
         m_out.setCell(row, column, value);
     }
 
-private:
     const std::string& codeOf(uint16_t xf) const {
         static const std::string general = "General";
         return xf < m_globals.xfCodes.size() ? m_globals.xfCodes[xf] : general;

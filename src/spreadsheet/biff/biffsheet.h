@@ -4,11 +4,17 @@
 #include "spreadsheet/biff/biffglobals.h"
 #include "spreadsheet/sheettext.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace tonalith::biff {
 
-// Feeds every cell of the sheet into `out`. Throws FormatError.
+// Sheets of Excel 5 to 2003 have 256 columns (A to IV); rows are counted in two bytes, so none
+// lies past the last.
+inline constexpr uint32_t SheetColumns = 256;
+
+// Feeds every cell of the sheet into `out`. Throws FormatError, of kind PastLastColumn for a
+// cell showing text past the last column.
 void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, SheetTextBuilder& out);
 
 }  // namespace tonalith::biff

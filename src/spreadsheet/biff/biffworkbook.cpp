@@ -6,6 +6,7 @@
 #include "spreadsheet/biff/biffsheet.h"
 
 #include "common/paths.h"
+#include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 
 #include <fcntl.h>
@@ -36,6 +37,7 @@ Failure describe(const FormatError& error, const QString& path) {
                                                "program cannot read; save it as .xlsx first."));
     case FormatError::Kind::TooLarge:
         return cannotRead(path, QStringLiteral("it holds more than this program can read."));
+    case FormatError::Kind::PastLastColumn: return TextPastLastColumn(path, biff::SheetColumns);
     case FormatError::Kind::Damaged: break;
     }
     return cannotRead(path, QStringLiteral("the file is damaged (%1).").arg(QString::fromStdString(error.reason)));

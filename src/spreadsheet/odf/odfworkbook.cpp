@@ -80,7 +80,7 @@ struct TooManySheets {};
 class ContentHandler : public XmlHandler {
 public:
     // wanted: collect the cells of that sheet only (names are gathered for all).
-    explicit ContentHandler(std::optional<size_t> wanted) : m_wanted(wanted) {}
+    ContentHandler(std::optional<size_t> wanted, const QString& path) : m_wanted(wanted), m_path(path) {}
 
     std::vector<SheetInfo> sheets;
     std::vector<SheetTextBuilder> builders;  // one per sheet, or only the wanted one
@@ -105,13 +105,14 @@ public:
         } else if (!m_inTable) {
             return;
         } else if (name == "table-row") {
-            m_rowRepeat = repeatCount(Attribute(attributes, "number-rows-repeated"), limits::MaxRows);
+            // One more than the sheet holds keeps a count that runs past its end known as such.
+            m_rowRepeat = repeatCount(Attribute(attributes, "number-rows-repeated"), limits::MaxRows + 1);
             m_column = 0;
             m_rowCells.clear();
             m_rowCellCount = 0;
             m_rowTextBytes = 0;
         } else if (name == "table-cell" || name == "covered-table-cell") {
-            m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns);
+            m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns + 1);
             m_inCell = true;
             m_cellText.clear();
             m_paragraphs = 0;
@@ -200,16 +201,20 @@ private:
             m_cellText = m_value.shown();
         const std::string& shown = m_cellText;
         if (!shown.empty() && collecting()) {
+            // Text at or repeated past the sheet's last row or column would be left out, so it
+            // is told. Empty cells and rows repeated past them lose nothing: LibreOffice writes
+            // such repeats out to the sheet's end routinely.
+            if (uint64_t{m_row} + m_rowRepeat > limits::MaxRows)
+                throw TextPastLastRow(m_path);
+            if (uint64_t{m_column} + m_cellRepeat > limits::MaxColumns)
+                throw TextPastLastColumn(m_path);
             // One run for the repeated cell: its text is neither copied per column nor held
             // again by the sheet.
-            const uint32_t end = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
-            if (end > m_column) {
-                m_rowTextBytes += shown.size();
-                if (m_rowTextBytes > limits::MaxSheetTextBytes)
-                    throw SheetTooLarge();
-                m_rowCells.push_back(CellRun{m_column, end - m_column, shown});
-                m_rowCellCount += end - m_column;
-            }
+            m_rowTextBytes += shown.size();
+            if (m_rowTextBytes > limits::MaxSheetTextBytes)
+                throw SheetTooLarge();
+            m_rowCells.push_back(CellRun{m_column, m_cellRepeat, shown});
+            m_rowCellCount += m_cellRepeat;
         }
         m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
     }
@@ -239,6 +244,7 @@ private:
     }
 
     std::optional<size_t> m_wanted;
+    const QString& m_path;
     uint64_t m_cellsBefore = 0;  // held by the sheets before the current one
     uint64_t m_textBefore = 0;
     std::set<std::string> m_hiddenStyles;
@@ -277,7 +283,8 @@ public:
 };
 
 HeldSheets readContent(Package& package, const std::string& part, std::optional<size_t> wanted) {
-    ContentHandler handler(wanted);
+    const QString path = package.path();
+    ContentHandler handler(wanted, path);
     ParseXmlPart(package, part, handler);
     return {std::move(handler.sheets), std::move(handler.builders)};
 }

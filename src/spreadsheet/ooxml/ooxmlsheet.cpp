@@ -6,6 +6,7 @@
 #include "spreadsheet/workbooklimits.h"
 #include "spreadsheet/xml/xmlstream.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tonalith::ooxml {
@@ -101,18 +102,21 @@ private:
         throw DamagedWorkbook(m_path, QStringLiteral("%1 in %2").arg(what, QString::fromStdString(m_part)));
     }
 
+    // Rows and cells past the sheet's last row or column are kept apart (at limits::MaxRows,
+    // limits::MaxColumns) until they turn out to show text, which is then told, not left out.
     void startRow(const char* reference) {
         if (reference) {
             uint32_t number = 0;
             const std::string_view text(reference);
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (error != std::errc() || end != text.data() + text.size() || number == 0 || number > limits::MaxRows)
+            if (end != text.data() + text.size() || (error != std::errc() && error != std::errc::result_out_of_range) ||
+                (error == std::errc() && number == 0))
                 damaged(QStringLiteral("the row number \"%1\" is out of range").arg(QString::fromUtf8(reference)));
-            m_row = number - 1;
+            m_row = error == std::errc() ? std::min(number - 1, limits::MaxRows) : limits::MaxRows;
         } else {
             m_row = m_nextRow;
         }
-        m_nextRow = m_row + 1;
+        m_nextRow = std::min(m_row + 1, limits::MaxRows);
         m_nextColumn = 0;
     }
 
@@ -131,21 +135,17 @@ private:
                 style = attributes[1];
         }
         if (reference) {
-            const auto position = ParseCellReference(reference);
+            const auto position = ParseCellPlace(reference);
             if (!position)
                 damaged(QStringLiteral("the cell reference \"%1\" is out of range").arg(QString::fromUtf8(reference)));
-            m_cellRow = position->row;
-            m_cellColumn = position->column;
+            m_cellRow = std::min(position->row, limits::MaxRows);
+            m_cellColumn = std::min(position->column, limits::MaxColumns);
         } else {
             // Cells without a reference follow the one before them in the same row.
-            if (m_row >= limits::MaxRows)
-                damaged(QStringLiteral("a cell lies beyond the last row"));
-            if (m_nextColumn >= limits::MaxColumns)
-                damaged(QStringLiteral("a cell lies beyond the last column"));
             m_cellRow = m_row;
             m_cellColumn = m_nextColumn;
         }
-        m_nextColumn = m_cellColumn + 1;
+        m_nextColumn = std::min(m_cellColumn + 1, limits::MaxColumns);
         m_type = cellType(type);
         m_style = 0;
         if (style)
@@ -161,7 +161,8 @@ private:
     void endCell() {
         m_inCell = false;
         m_collect = nullptr;
-        m_out.noteCell(m_cellRow, m_cellColumn);
+        if (!beyondSheet())
+            m_out.noteCell(m_cellRow, m_cellColumn);
         static const CellFormat general;
         const CellFormat& format = m_style < m_context.formats.size() ? m_context.formats[m_style] : general;
         switch (m_type) {
@@ -219,7 +220,16 @@ private:
             show(text);
     }
 
-    void show(std::string_view text) { m_out.setCell(m_cellRow, m_cellColumn, text); }
+    bool beyondSheet() const { return m_cellRow >= limits::MaxRows || m_cellColumn >= limits::MaxColumns; }
+
+    void show(std::string_view text) {
+        if (beyondSheet()) {
+            if (text.empty())
+                return;
+            throw m_cellRow >= limits::MaxRows ? TextPastLastRow(m_path) : TextPastLastColumn(m_path);
+        }
+        m_out.setCell(m_cellRow, m_cellColumn, text);
+    }
 
     // Excel's used range; one it cannot have written is left out, as if there were none.
     void setUsedRange(const char* reference) {

@@ -3,12 +3,15 @@
 #include "common/utf8.h"
 #include "spreadsheet/workbooklimits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace tonalith::ooxml {
 
-std::optional<CellPosition> ParseCellReference(std::string_view reference) {
+std::optional<CellPosition> ParseCellPlace(std::string_view reference) {
+    // Both numbers stop growing one past the sheet's end, so any length of letters and digits
+    // is read without overflow.
     size_t at = 0;
     auto skipDollar = [&] {
         if (at < reference.size() && reference[at] == '$')
@@ -17,27 +20,33 @@ std::optional<CellPosition> ParseCellReference(std::string_view reference) {
     skipDollar();
     uint32_t column = 0;
     size_t letters = 0;
-    for (; at < reference.size() && letters < 4; ++at, ++letters) {
+    for (; at < reference.size(); ++at, ++letters) {
         char c = reference[at];
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
         if (c < 'A' || c > 'Z')
             break;
-        column = column * 26 + static_cast<uint32_t>(c - 'A' + 1);
+        column = std::min(column * 26 + static_cast<uint32_t>(c - 'A' + 1), limits::MaxColumns + 1);
     }
     skipDollar();
     uint32_t row = 0;
     size_t digits = 0;
-    for (; at < reference.size() && digits < 8; ++at, ++digits) {
+    for (; at < reference.size(); ++at, ++digits) {
         const char c = reference[at];
         if (c < '0' || c > '9')
             break;
-        row = row * 10 + static_cast<uint32_t>(c - '0');
+        row = std::min(row * 10 + static_cast<uint32_t>(c - '0'), limits::MaxRows + 1);
     }
-    if (at != reference.size() || letters == 0 || digits == 0 || column > limits::MaxColumns || row == 0 ||
-        row > limits::MaxRows)
+    if (at != reference.size() || letters == 0 || digits == 0 || row == 0)
         return std::nullopt;
     return CellPosition{row - 1, column - 1};
+}
+
+std::optional<CellPosition> ParseCellReference(std::string_view reference) {
+    const auto place = ParseCellPlace(reference);
+    if (!place || place->row >= limits::MaxRows || place->column >= limits::MaxColumns)
+        return std::nullopt;
+    return place;
 }
 
 std::optional<CellArea> ParseCellRange(std::string_view range) {

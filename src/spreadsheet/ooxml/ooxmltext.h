@@ -18,6 +18,9 @@ struct CellPosition {
 
 // "B3" -> row 2, column 1; "$B$3" as well. Empty when malformed or beyond Excel's sheet size.
 std::optional<CellPosition> ParseCellReference(std::string_view reference);
+// The same, but a well-formed reference beyond the sheet's last row or column is kept: its
+// row is then limits::MaxRows and its column limits::MaxColumns (or more), whatever it said.
+std::optional<CellPosition> ParseCellPlace(std::string_view reference);
 // "A1:C2" (or a single cell) -> the area. Empty when malformed.
 std::optional<CellArea> ParseCellRange(std::string_view range);
 // A decimal number as SpreadsheetML writes it ("12", "-1.5E-3"); empty when it is not one.

@@ -2,9 +2,11 @@
 // sheet never sits in memory as records.
 #include "spreadsheet/xlsb/xlsbsheet.h"
 
+#include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 #include "spreadsheet/xlsb/xlsbrecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -23,10 +25,9 @@ public:
     void handle(uint16_t type, std::string_view data) {
         RecordReader in(data, type, m_place);
         if (type == record::RowHdr) {
-            const uint32_t row = in.u32();
-            if (row >= limits::MaxRows)
-                Damaged(m_place, QStringLiteral("the row number %1 is out of range").arg(uint64_t{row} + 1));
-            m_row = row;
+            // A row or cell past the sheet's last row or column is kept at the edge until it
+            // turns out to show text, which is then told, not left out.
+            m_row = std::min(in.u32(), limits::MaxRows);
             m_inRow = true;
             return;
         }
@@ -46,10 +47,9 @@ public:
         const uint32_t style = in.u32() & 0xFFFFFF;
         if (!m_inRow)
             Damaged(m_place, QStringLiteral("a cell comes before any row"));
-        if (column >= limits::MaxColumns)
-            Damaged(m_place, QStringLiteral("a cell lies beyond the last column"));
-        m_column = column;
-        m_out.noteCell(m_row, m_column);
+        m_column = std::min(column, limits::MaxColumns);
+        if (!beyondSheet())
+            m_out.noteCell(m_row, m_column);
         static const CellFormat general;
         const CellFormat& format = style < m_context.formats.size() ? m_context.formats[style] : general;
         switch (type) {
@@ -87,7 +87,16 @@ private:
             show(value);
     }
 
-    void show(std::string_view value) { m_out.setCell(m_row, m_column, value); }
+    bool beyondSheet() const { return m_row >= limits::MaxRows || m_column >= limits::MaxColumns; }
+
+    void show(std::string_view value) {
+        if (beyondSheet()) {
+            if (value.empty())
+                return;
+            throw m_row >= limits::MaxRows ? TextPastLastRow(m_place.path) : TextPastLastColumn(m_place.path);
+        }
+        m_out.setCell(m_row, m_column, value);
+    }
 
     // A range of cells: first row, last row, first column, last column. Empty when it cannot
     // exist on a sheet, so that it is left out rather than trusted.

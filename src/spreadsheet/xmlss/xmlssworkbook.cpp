@@ -59,14 +59,19 @@ std::string FormatCode(std::string_view format) {
 
 namespace {
 
-// ss:Index and friends: a whole number from 1, else nothing.
+// ss:Index and friends: a whole number from 1 (one too large to hold stays the largest),
+// else nothing.
 std::optional<uint64_t> positiveNumber(const char* text) {
     if (!text)
         return std::nullopt;
     uint64_t value = 0;
     const std::string_view view(text);
     const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-    if (error != std::errc() || end != view.data() + view.size() || value == 0)
+    if (end != view.data() + view.size())
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+        return UINT64_MAX;
+    if (error != std::errc() || value == 0)
         return std::nullopt;
     return value;
 }
@@ -203,11 +208,11 @@ private:
         uint64_t first = m_nextStyleColumn;
         if (const auto index = positiveNumber(Attribute(attributes, "Index")))
             first = *index - 1;
+        first = std::min<uint64_t>(first, limits::MaxColumns);
         const uint64_t last = first + count(Attribute(attributes, "Span"), limits::MaxColumns);
-        if (last >= limits::MaxColumns)
-            damaged(QStringLiteral("a column lies beyond the last column"));
+        // A style past the last column holds no text: nothing is lost by passing it over.
         if (const char* style = Attribute(attributes, "StyleID"))
-            for (uint64_t c = first; c <= last; ++c)
+            for (uint64_t c = first; c <= last && c < limits::MaxColumns; ++c)
                 m_columnStyles[static_cast<uint32_t>(c)] = style;
         m_nextStyleColumn = last + 1;
     }
@@ -215,12 +220,12 @@ private:
     void startRow(const char** attributes) {
         if (const char* index = Attribute(attributes, "Index")) {
             const auto number = positiveNumber(index);
-            if (!number || *number > limits::MaxRows)
+            if (!number)
                 damaged(QStringLiteral("the row number \"%1\" is out of range").arg(QString::fromUtf8(index)));
-            m_row = static_cast<uint32_t>(*number - 1);
+            // Rows and cells past the sheet's last row or column are kept at its edge until
+            // they turn out to show text, which is then told, not left out.
+            m_row = static_cast<uint32_t>(std::min<uint64_t>(*number - 1, limits::MaxRows));
         }
-        if (m_row >= limits::MaxRows)
-            damaged(QStringLiteral("a row lies beyond the last row"));
         m_rowSpan = count(Attribute(attributes, "Span"), limits::MaxRows);
         const char* style = Attribute(attributes, "StyleID");
         m_rowStyle = style ? style : "";
@@ -235,15 +240,13 @@ private:
     void startCell(const char** attributes) {
         if (const char* index = Attribute(attributes, "Index")) {
             const auto number = positiveNumber(index);
-            if (!number || *number > limits::MaxColumns)
+            if (!number)
                 damaged(QStringLiteral("the column number \"%1\" is out of range").arg(QString::fromUtf8(index)));
-            m_column = static_cast<uint32_t>(*number - 1);
+            m_column = static_cast<uint32_t>(std::min<uint64_t>(*number - 1, limits::MaxColumns));
         }
-        if (m_column >= limits::MaxColumns)
-            damaged(QStringLiteral("a cell lies beyond the last column"));
         const uint32_t across = count(Attribute(attributes, "MergeAcross"), limits::MaxColumns);
         const uint32_t down = count(Attribute(attributes, "MergeDown"), limits::MaxRows);
-        if (across > 0 || down > 0) {
+        if ((across > 0 || down > 0) && m_row < limits::MaxRows && m_column < limits::MaxColumns) {
             if (m_merges.size() >= limits::MaxCellsPerSheet)
                 damaged(QStringLiteral("there are too many merged areas"));
             CellArea area;
@@ -266,7 +269,9 @@ private:
         m_inCell = false;
         if (!collecting())
             return;
-        builders.back().noteCell(m_row, m_cellColumn);
+        const bool beyondSheet = m_row >= limits::MaxRows || m_cellColumn >= limits::MaxColumns;
+        if (!beyondSheet)
+            builders.back().noteCell(m_row, m_cellColumn);
         if (m_type.empty())
             return;
         const CellFormat& format = formatOf(styleOfCell());
@@ -284,6 +289,10 @@ private:
         } else {
             shown = format.changesText() ? format.text(m_text) : m_text;
         }
+        if (beyondSheet && !shown.empty())
+            throw m_row >= limits::MaxRows ? TextPastLastRow(m_path) : TextPastLastColumn(m_path);
+        if (beyondSheet)
+            return;
         SheetTextBuilder& out = builders.back();
         // Every sheet is held until it is read, so the whole workbook keeps to a budget.
         if (m_cellsBefore + out.cellCount() >= limits::MaxCellsPerWorkbook ||
