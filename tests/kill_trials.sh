@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Kills `tonalith-cli convert` with SIGKILL at random moments of a multi-chunk conversion and
-# checks that nothing is left behind: no encoder (lame) still running once the tool is gone, no
+# checks that nothing is left behind: no speech worker or encoder still running once the tool is gone, no
 # run folder in TEMP after the next start of the tool, no unfinished MP3 in the output folder.
 #
 #   bash tests/kill_trials.sh BUILD_DIR [TRIALS]      (TRIALS: 20 by default)
@@ -30,7 +30,7 @@ printf 'Item,Amount\nTea,3\n' > "$small"
 
 convert() { "$cli" convert --quiet --rate -10 --output-dir "$work/out" "$@"; }
 
-# Processes whose command line names this script's TEMP: the tool's encoders, nothing else.
+# Processes whose command line names this script's TEMP: the tool's speech workers and encoders.
 children_left() {
   local pid found=""
   for pid in /proc/[0-9]*; do

@@ -79,8 +79,7 @@ QString SpeechWorkerProgram() {
 }
 
 std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
-                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines,
-                                       const std::function<void()>& poll) {
+                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines) {
     const QString resultPath = ResultPathFor(wavPath);
     QFile::remove(resultPath);
     QStringList arguments{textPath,
@@ -101,16 +100,7 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
     if (!started.child)
         fail(QStringLiteral("The speech worker %1 could not be started: %2").arg(program, started.error));
     ChildProcess& worker = *started.child;
-    try {
-        while (!worker.waitForEnd(PollMilliseconds))
-            if (poll)
-                poll();
-    } catch (...) {
-        worker.kill();
-        QFile::remove(wavPath);
-        QFile::remove(resultPath);
-        throw;
-    }
+    while (!worker.waitForEnd(PollMilliseconds)) {}
     if (const int signalNumber = worker.endSignal())
         fail(QStringLiteral("The speech worker crashed (%1).").arg(QString::fromLocal8Bit(::strsignal(signalNumber))));
 

@@ -16,7 +16,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace tonalith {
@@ -28,12 +27,11 @@ inline const QString SpeechWorkerName = QStringLiteral("tonalith-speak");
 QString SpeechWorkerProgram();
 
 // SaveToWAV in the worker program: the same WAV file, the same marks, the same messages to the
-// user (told here through the dialogs). Waits for the worker, calling poll every 100 ms; poll
-// may throw to stop, and the worker is ended then. Throws Failure when the worker could not be
-// started, crashed or was ended; the WAV file is removed then.
+// user (told here through the dialogs). Waits for the worker on the calling thread, which the
+// worker does not outlive. Throws Failure when the worker could not be started, crashed or
+// ended without finishing; no WAV file is left then.
 std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
-                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines,
-                                       const std::function<void()>& poll = {});
+                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines);
 
 // The worker's own work, from its arguments (without the program name). Returns its exit code.
 int RunSpeechWorker(const QStringList& arguments);
