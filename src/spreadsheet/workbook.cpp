@@ -234,8 +234,8 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path) {
     const bool utf16 = startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF");
     if (!utf16 && !looksLikeText(head))
         throw WorkbookFailure(path, QStringLiteral("it is not a workbook this program can read."));
-    if (!utf16) {
-        // The XML workbooks that are one plain file, whatever their name says.
+    {
+        // The XML workbooks that are one plain file, whatever their name says (in UTF-8 or UTF-16).
         const XmlWorkbookKind xml = SniffXmlWorkbook(head);
         if (xml.kind == XmlWorkbookKind::Kind::XmlSpreadsheet)
             return OpenXmlSpreadsheet(PlainFilePackage::open(path, "workbook.xml"), "workbook.xml");

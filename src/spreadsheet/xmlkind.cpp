@@ -35,6 +35,18 @@ std::string attributeValue(std::string_view tag, std::string_view name) {
 }  // namespace
 
 XmlWorkbookKind SniffXmlWorkbook(std::string_view head) {
+    // UTF-16 (some exporters write it, with its byte order mark): the markup that tells the kind
+    // is ASCII, so the head is looked at with every other character dropped.
+    const bool littleEndian = startsWith(head, "\xFF\xFE");
+    if (littleEndian || startsWith(head, "\xFE\xFF")) {
+        std::string narrow;
+        for (size_t i = 2; i + 1 < head.size(); i += 2) {
+            const char low = head[littleEndian ? i : i + 1];
+            const char high = head[littleEndian ? i + 1 : i];
+            narrow += high == 0 && static_cast<unsigned char>(low) < 0x80 ? low : '?';
+        }
+        return SniffXmlWorkbook(narrow);
+    }
     size_t at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
     bool excelInstruction = false;
     for (;;) {

@@ -136,6 +136,16 @@ TEST(XmlSpreadsheet, PositionsFollowIndexesAndMerges) {
     EXPECT_EQ(testkit::SheetLines(writeXml(sheet("S", rows))), (Lines{"wide\t\t3", "\t\t4", "\t\t", "\t\t", "\t5\t"}));
 }
 
+// ASCII text as UTF-16 with its byte order mark.
+std::string utf16(const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
 TEST(XmlSpreadsheet, TakenForOneByItsContentWhateverTheName) {
     const std::string table =
         "<Worksheet ss:Name=\"S\"><Table><Row><Cell><Data ss:Type=\"Number\">7</Data></Cell>"
@@ -153,6 +163,13 @@ TEST(XmlSpreadsheet, TakenForOneByItsContentWhateverTheName) {
          "<ss:Workbook " + ns + ">" + std::string(table).replace(table.size() - 11, 11, "</ss:Workbook>")},
         {"byte order mark and comment.xlsx",
          "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- exported -->\n<Workbook " + ns + ">" + table},
+        // Some exporters write UTF-16, with its byte order mark.
+        {"utf-16 little-endian.xml",
+         utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><?mso-application progid=\"Excel.Sheet\"?><Workbook " + ns +
+                   ">" + table,
+               false)},
+        {"utf-16 big-endian.xml",
+         utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Workbook " + ns + ">" + table, true)},
     };
     for (const Case& c : cases) {
         const QString path = testkit::MakeTempFolder() + QLatin1Char('/') + QLatin1String(c.name);
