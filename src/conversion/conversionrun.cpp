@@ -290,6 +290,12 @@ private:
                         --inFlight;
                         continue;
                     }
+                    if (!complete) {
+                        // An earlier chunk failed: this one will not be part of an MP3.
+                        DeleteFileQuiet(chunk.wav);
+                        --inFlight;
+                        continue;
+                    }
                     m_trap.at(176, [&] { tick(); });
                     m_trap.at(178, [&] { caption(); });
                     m_trap.at(180, [&] { YieldEvents(); });

@@ -250,32 +250,37 @@ TEST(ConversionRun, WorkbooksOfTheSameNameKeepEveryMp3) {
 }
 
 TEST(ConversionRun, WorkbooksWithoutAnMp3AreListed) {
-    const QString data = MakeTempFolder(QStringLiteral("data"));
-    const QString good = Workbook(data, QStringLiteral("Good.xls"));
-    const QString holey = Workbook(data, QStringLiteral("Holey.xls"), 120);
-    const QString textless = data + QStringLiteral("/Missing.xls");  // gives no text
-    WriteBytesFile("kept as it was", data + QStringLiteral("/Holey.mp3"));
+    // One chunk at a time, and three at once: then the chunk after the hole is already at work
+    // when the hole is found, and is finished but not used.
+    for (const auto& [atOnce, speaks] : {std::pair{1, 2 + 1}, std::pair{3, 3 + 1}}) {
+        const QString data = MakeTempFolder(QStringLiteral("data"));
+        const QString good = Workbook(data, QStringLiteral("Good.xls"));
+        const QString holey = Workbook(data, QStringLiteral("Holey.xls"), 120);
+        const QString textless = data + QStringLiteral("/Missing.xls");  // gives no text
+        WriteBytesFile("kept as it was", data + QStringLiteral("/Holey.mp3"));
 
-    StandInCalls calls;
-    const StandInStages standIn(&calls);
-    StagesWith stages(standIn);
-    stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
-        standIn.speak(text, wav, speech, {});
-        if (FileNameOf(wav) == QStringLiteral("output002.wav"))
-            QFile::remove(wav);  // the speech engine made nothing for this chunk
-    };
-    ScriptedDialogs dialogs;
-    dialogs.expectMessage(Done({holey, textless}));
-    FakeHost host;
-    host.items = {holey, good, textless};
-    host.speed = -10;
-    RunConversion(host, stages);
+        StandInCalls calls;
+        const StandInStages standIn(&calls);
+        StagesWith stages(standIn);
+        stages.atOnce = atOnce;
+        stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
+            standIn.speak(text, wav, speech, {});
+            if (FileNameOf(wav) == QStringLiteral("output002.wav"))
+                QFile::remove(wav);  // the speech engine made nothing for this chunk
+        };
+        ScriptedDialogs dialogs;
+        dialogs.expectMessage(Done({holey, textless}));
+        FakeHost host;
+        host.items = {holey, good, textless};
+        host.speed = -10;
+        RunConversion(host, stages);
 
-    EXPECT_EQ(ReadFile(data + QStringLiteral("/Holey.mp3")), QByteArray("kept as it was"));
-    EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Good.mp3"))), 0);
-    EXPECT_EQ(calls.speak, 2 + 1) << "nothing after the hole is spoken";
-    EXPECT_EQ(calls.join, 0);
-    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+        EXPECT_EQ(ReadFile(data + QStringLiteral("/Holey.mp3")), QByteArray("kept as it was")) << atOnce;
+        EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Good.mp3"))), 0) << atOnce;
+        EXPECT_EQ(calls.speak, speaks) << "nothing after the hole is started; " << atOnce << " at once";
+        EXPECT_EQ(calls.join, 0) << atOnce;
+        EXPECT_TRUE(RunFoldersInTemp().isEmpty()) << atOnce;
+    }
 }
 
 // A voice passes over the letters of a script it does not know in silence: the MP3 is made of
