@@ -41,11 +41,13 @@ bool hasTextSection(std::string_view code) {
 CellFormat::CellFormat(std::string code) : m_code(std::move(code)) {
     m_general = m_code.empty() || equalsGeneral(m_code);
     m_touchesText = !m_general && hasTextSection(m_code);
+    if (!m_general)
+        m_parsed = numfmt::parseCode(m_code);
 }
 
 std::string CellFormat::number(double value, bool date1904) const {
     if (!m_general)
-        return numfmt::formatValue(value, m_code, date1904);
+        return numfmt::formatValue(value, m_parsed, date1904);
     // Whole numbers of up to ten digits show as they are under General; they are the most
     // common cells of all, so they skip the general rule.
     if (value > -1e10 && value < 1e10 && value == static_cast<double>(static_cast<int64_t>(value))) {

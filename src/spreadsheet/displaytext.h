@@ -26,6 +26,7 @@ public:
 
 private:
     std::string m_code;
+    numfmt::ParsedCode m_parsed;  // null for General
     bool m_general = true;
     bool m_touchesText = false;  // the code has a text section that changes how text shows
 };

@@ -14,10 +14,18 @@
 namespace tonalith {
 namespace {
 
-bool needsQuotes(std::string_view text) { return text.find_first_of("\t\"\r\n") != std::string_view::npos; }
+// A plain loop: find_first_of with a set of four calls memchr once per byte of the text, and
+// this runs for every cell stored.
+bool needsQuotes(std::string_view text) {
+    for (const char c : text)
+        if (c == '\t' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
 
-void appendCell(std::string& line, std::string_view text) {
-    if (!needsQuotes(text)) {
+// quoting: what quoting adds to the text (see quotingFor), 0 when it needs none.
+void appendCell(std::string& line, std::string_view text, uint32_t quoting) {
+    if (quoting == 0) {
         line.append(text);
         return;
     }
@@ -201,7 +209,7 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
                 throw SheetTooLarge();
             line.append(found.column - column, '\t');
             column = found.column;
-            appendCell(line, textOf(found));
+            appendCell(line, textOf(found), quotingOf(found));
             next = last + 1;
         }
         if (line.size() + (m_lastColumn - column) > limits::MaxLineBytes)

@@ -314,6 +314,31 @@ TEST(NumberFormat, SectionsConditionsAndText) {
     EXPECT_EQ(formatText("Bob", "0;0;0;\"n/a\""), "n/a");
 }
 
+// Values show by their first 15 significant digits. Short decimals take a quicker route to
+// them than values that need 16 or 17 digits to be told apart, or subnormal ones; both routes
+// must land on the same digits, so the table holds values on either side of that line.
+TEST(NumberFormat, FifteenSignificantDigits) {
+    const char* fifteen = "0.00000000000000E+00";
+    checkCases({
+        {fifteen, 0.1 + 0.2, "3.00000000000000E-01"},
+        {fifteen, 123456789012345.6, "1.23456789012346E+14"},
+        {fifteen, 5095.587589021935, "5.09558758902193E+03"},  // the 16th digit 5 is a little less
+        {fifteen, 0.123456789012345, "1.23456789012345E-01"},
+        {fifteen, 999999999999999.0, "9.99999999999999E+14"},
+        {fifteen, 9007199254740993.0, "9.00719925474099E+15"},
+        {fifteen, 1e22, "1.00000000000000E+22"},
+        {fifteen, 1e23, "1.00000000000000E+23"},
+        {fifteen, 2.5e-310, "2.50000000000002E-310"},
+        {fifteen, 3e-7, "3.00000000000000E-07"},
+        {fifteen, 43000.5, "4.30005000000000E+04"},
+        {"0.00", 1.005, "1.01"},
+        {"0.00", 2.675, "2.68"},
+        {"#,##0.00", 1234567.125, "1,234,567.13"},
+    });
+    EXPECT_EQ(formatGeneral(0.1 + 0.2), "0.3");
+    EXPECT_EQ(formatGeneral(123456.125), "123456.125");
+}
+
 TEST(NumberFormat, GeneralAndBuiltins) {
     for (auto [v, text] : std::initializer_list<std::pair<double, const char*>>{{1e15, "1E+15"},
                                                                                 {-0.5, "-0.5"},

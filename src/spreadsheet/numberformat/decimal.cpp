@@ -9,14 +9,54 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace tonalith::numfmt::detail {
+
+namespace {
+
+constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most cell values are short decimals (123.25, 0.5, 40000): this finds their digits with a
+// few multiplications instead of a full conversion, which costs several hundred instructions
+// per cell. It looks for the fewest decimals k for which some whole m below 10^15 gives back
+// exactly the double as m / 10^k (both exact doubles, so the division rounds once, as reading
+// the decimal would). Such an m with at most 15 digits is the 15-digit rounding of the value
+// too: a normal double lies within half a unit in its last bit of m / 10^k, which is less than
+// half a unit in the 15th digit. False when there is no such m; the exact path takes those.
+bool shortDecimal(double absValue, Decimal& d) {
+    if (!std::isnormal(absValue))
+        return false;  // the argument above needs a full 53-bit significand
+    for (int k = 0; k < static_cast<int>(std::size(PowersOfTen)); ++k) {
+        const double scaled = absValue * PowersOfTen[k];
+        if (scaled >= 1e15)
+            return false;
+        const auto whole = static_cast<uint64_t>(scaled + 0.5);
+        if (whole == 0 || static_cast<double>(whole) / PowersOfTen[k] != absValue)
+            continue;
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+        const int count = static_cast<int>(end - digits);
+        while (end > digits + 1 && end[-1] == '0')
+            --end;
+        d.digits.assign(digits, end);
+        d.exp = count - k;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 Decimal toDecimal(double absValue) {
     Decimal d;
     if (!(absValue > 0) || !std::isfinite(absValue))
+        return d;
+    if (shortDecimal(absValue, d))
         return d;
     char buf[40];
     // d.ddddddddddddddde[+-]XX; to_chars is exact like printf but much faster.

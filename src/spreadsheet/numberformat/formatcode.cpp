@@ -312,27 +312,41 @@ Format parseFormat(std::string_view code) {
     return f;
 }
 
-const Format& cachedFormat(std::string_view code) {
-    // Workbooks use a handful of distinct codes for millions of cells, often
-    // the same code many times in a row. The cap keeps a file with endless
-    // distinct codes from growing memory; entries live until the next clear,
-    // which happens only here, so a returned reference stays valid for the
-    // rest of the caller's call.
-    constexpr size_t kMaxEntries = 512;
-    thread_local std::unordered_map<std::string, std::unique_ptr<const Format>> cache;
-    thread_local std::string lastCode;
-    thread_local const Format* last = nullptr;
-    if (last && code == lastCode)
-        return *last;
-    lastCode.assign(code);
-    auto it = cache.find(lastCode);
-    if (it == cache.end()) {
-        if (cache.size() >= kMaxEntries)
-            cache.clear();
-        it = cache.emplace(lastCode, std::make_unique<const Format>(parseFormat(code))).first;
+namespace {
+
+// Workbooks use a handful of distinct codes for millions of cells, often the same code many
+// times in a row. The cap keeps a file with endless distinct codes from growing memory; a
+// code dropped from the cache lives on for as long as a caller holds it.
+struct FormatCache {
+    static constexpr size_t MaxEntries = 512;
+    std::unordered_map<std::string, std::shared_ptr<const Format>> entries;
+    std::string lastCode;
+    std::shared_ptr<const Format> last;
+
+    const std::shared_ptr<const Format>& find(std::string_view code) {
+        if (last && code == lastCode)
+            return last;
+        lastCode.assign(code);
+        auto it = entries.find(lastCode);
+        if (it == entries.end()) {
+            if (entries.size() >= MaxEntries)
+                entries.clear();
+            it = entries.emplace(lastCode, std::make_shared<const Format>(parseFormat(code))).first;
+        }
+        last = it->second;
+        return last;
     }
-    last = it->second.get();
-    return *last;
+};
+
+FormatCache& threadCache() {
+    thread_local FormatCache cache;
+    return cache;
 }
+
+}  // namespace
+
+const Format& cachedFormat(std::string_view code) { return *threadCache().find(code); }
+
+std::shared_ptr<const Format> sharedFormat(std::string_view code) { return threadCache().find(code); }
 
 }  // namespace tonalith::numfmt::detail

@@ -3,6 +3,7 @@
 // Parsed form of a number-format code: its tokens and sections, shared by the renderer's
 // source files.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ struct Condition {
     bool test(double v) const;
 };
 
+// The digit placeholders of a run of tokens, split at its first decimal point.
+struct Layout {
+    std::vector<char> intPh, fracPh;
+    size_t point = std::string::npos;  // token index of the decimal point
+};
+
 struct Section {
     std::vector<Token> tokens;
     Kind kind = Kind::Empty;
@@ -50,6 +57,7 @@ struct Section {
     bool thousands = false;
     bool twelveHour = false;
     int subSecDigits = 0;  // largest fraction-of-second precision in the section
+    Layout layout;         // of all the tokens, for number sections: worked out once per code
 };
 
 struct Format {
@@ -63,6 +71,8 @@ struct Format {
 // Parses a code; the result is cached per thread, so repeated codes are cheap.
 // The reference is valid until the next call on the same thread.
 const Format& cachedFormat(std::string_view code);
+// The same parsed code, held for as long as the caller keeps it.
+std::shared_ptr<const Format> sharedFormat(std::string_view code);
 Format parseFormat(std::string_view code);
 
 }  // namespace tonalith::numfmt::detail

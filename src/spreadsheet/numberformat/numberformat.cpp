@@ -81,30 +81,30 @@ std::string renderLiterals(const Section& s, std::string_view general, std::stri
     return out;
 }
 
+std::string withSign(bool minus, std::string text) {
+    if (minus)
+        text.insert(text.begin(), '-');
+    return text;
+}
+
 std::string render(const Section& s, double v, const Choice& c, bool date1904) {
     const double a = std::fabs(v);
     const bool minus = c.minus;
-    const std::string sign = minus ? "-" : "";
     switch (s.kind) {
     case Kind::Empty: return {};
     case Kind::Literal: return renderLiterals(s, {}, {});
     // General keeps its own sign, in the negative section too, unless a condition chose it.
     case Kind::General: return renderLiterals(s, formatGeneral(c.byCondition ? a : v), {});
-    case Kind::Number: return sign + detail::renderNumber(s, a);
-    case Kind::Scientific: return sign + detail::renderScientific(s, a);
-    case Kind::Fraction: return sign + detail::renderFraction(s, a);
+    case Kind::Number: return withSign(minus, detail::renderNumber(s, a));
+    case Kind::Scientific: return withSign(minus, detail::renderScientific(s, a));
+    case Kind::Fraction: return withSign(minus, detail::renderFraction(s, a));
     case Kind::Date: return detail::renderDate(s, minus ? -a : a, date1904);
     case Kind::Text: return formatGeneral(v);
     }
     return {};
 }
 
-}  // namespace
-
-std::string formatValue(double value, std::string_view code, bool date1904) {
-    if (!std::isfinite(value))
-        return "#NUM!";
-    const Format& f = detail::cachedFormat(code);
+std::string formatWith(const Format& f, double value, bool date1904) {
     if (!f.valid)
         return formatGeneral(value);
     const Choice c = choose(f, value);
@@ -112,6 +112,22 @@ std::string formatValue(double value, std::string_view code, bool date1904) {
         return formatGeneral(value);
     return render(*c.section, value, c, date1904);
 }
+
+}  // namespace
+
+std::string formatValue(double value, std::string_view code, bool date1904) {
+    if (!std::isfinite(value))
+        return "#NUM!";
+    return formatWith(detail::cachedFormat(code), value, date1904);
+}
+
+std::string formatValue(double value, const ParsedCode& code, bool date1904) {
+    if (!std::isfinite(value))
+        return "#NUM!";
+    return formatWith(*code, value, date1904);
+}
+
+ParsedCode parseCode(std::string_view code) { return detail::sharedFormat(code); }
 
 std::string formatText(std::string_view text, std::string_view code) {
     const Format& f = detail::cachedFormat(code);

@@ -4,10 +4,19 @@
 // number-format code. Plain C++ with UTF-8 strings so the spreadsheet readers
 // can call it for every numeric cell without pulling in Qt.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tonalith::numfmt {
+
+namespace detail {
+struct Format;
+}
+// A code parsed once, for a caller that formats many values under the same code (a cell
+// style): it spares each value the lookup of its code.
+using ParsedCode = std::shared_ptr<const detail::Format>;
+ParsedCode parseCode(std::string_view code);
 
 // What Excel shows when a date or time cannot be displayed (a negative serial
 // or one past 9999-12-31). Excel fills the cell with '#', and its text export
@@ -17,6 +26,7 @@ inline const std::string kOutOfRange(255, '#');
 // Excel's displayed text for a number under a format code (en-US, Excel on
 // Windows). Invalid codes fall back to General.
 std::string formatValue(double value, std::string_view code, bool date1904 = false);
+std::string formatValue(double value, const ParsedCode& code, bool date1904 = false);
 
 // Text cell under a format code: the text section (4th section, or a section
 // with @) applied, else the text unchanged.

@@ -14,24 +14,6 @@ namespace {
 // What a placeholder shows where the value has no digit.
 char padFor(char ph) { return ph == '0' ? '0' : ph == '?' ? ' ' : 0; }
 
-// Integer digits of the value, placeholders and fraction placeholders of a
-// run of tokens [begin, end) split at the first decimal point.
-struct Layout {
-    std::vector<char> intPh, fracPh;
-    size_t point = std::string::npos;  // token index of the decimal point
-};
-
-Layout layoutOf(const std::vector<Token>& toks, size_t begin, size_t end) {
-    Layout l;
-    for (size_t i = begin; i < end; ++i) {
-        if (toks[i].kind == Tok::Point && l.point == std::string::npos)
-            l.point = i;
-        else if (toks[i].kind == Tok::Ph)
-            (l.point == std::string::npos ? l.intPh : l.fracPh).push_back(toks[i].ch);
-    }
-    return l;
-}
-
 // Fraction digits with trailing zeros dropped under # and blanked under ?;
 // a '\0' cell shows nothing.
 std::string fractionCells(std::string digits, const std::vector<char>& ph) {
@@ -57,7 +39,7 @@ std::string renderRun(const std::vector<Token>& toks, size_t begin, size_t end, 
         switch (t.kind) {
         case Tok::Ph:
             if (l.point == std::string::npos || i < l.point)
-                out += ints.cell(k++);
+                ints.appendCell(out, k++);
             else if (const char c = frac[j++])
                 out += c;
             break;
@@ -84,12 +66,28 @@ std::string renderRun(const std::vector<Token>& toks, size_t begin, size_t end, 
 
 }  // namespace
 
+Layout layoutOf(const std::vector<Token>& toks, size_t begin, size_t end) {
+    Layout l;
+    for (size_t i = begin; i < end; ++i) {
+        if (toks[i].kind == Tok::Point && l.point == std::string::npos)
+            l.point = i;
+        else if (toks[i].kind == Tok::Ph)
+            (l.point == std::string::npos ? l.intPh : l.fracPh).push_back(toks[i].ch);
+    }
+    return l;
+}
+
 std::string IntegerCells::cell(int k) const {
+    std::string out;
+    appendCell(out, k);
+    return out;
+}
+
+void IntegerCells::appendCell(std::string& out, int k) const {
     const int n = static_cast<int>(ph.size());
     const int len = static_cast<int>(digits.size());
     const int top = k == 0 ? std::max(len, n) - 1 : n - 1 - k;
     const int bottom = n - 1 - k;
-    std::string out;
     for (int r = top; r >= bottom; --r) {
         char c = r < len ? digits[static_cast<size_t>(len - 1 - r)] : padFor(ph[static_cast<size_t>(n - 1 - r)]);
         if (c == 0)
@@ -98,14 +96,13 @@ std::string IntegerCells::cell(int k) const {
         if (thousands && r > 0 && r % 3 == 0)
             out += c == ' ' ? ' ' : ',';
     }
-    return out;
 }
 
 std::string renderNumber(const Section& s, double absValue) {
     Decimal d = toDecimal(absValue);
     if (!d.zero())
         d.exp += 2 * s.percent - 3 * s.scale;
-    const Layout l = layoutOf(s.tokens, 0, s.tokens.size());
+    const Layout& l = s.layout;
     roundDecimals(d, static_cast<int>(l.fracPh.size()));
     return renderRun(s.tokens, 0, s.tokens.size(), d, l, s.thousands);
 }

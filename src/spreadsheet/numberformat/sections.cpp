@@ -2,6 +2,7 @@
 // settles the meaning of tokens that depend on their neighbours.
 
 #include "spreadsheet/numberformat/sections.h"
+#include "spreadsheet/numberformat/numberrender.h"
 
 #include <algorithm>
 
@@ -94,6 +95,7 @@ void prepareNumber(Section& s) {
                 toks[k] = Token{Tok::Lit, 0, 0, ","};
         i = j - 1;
     }
+    s.layout = layoutOf(toks, 0, toks.size());
 }
 
 Kind classify(const Section& s) {

@@ -8,6 +8,7 @@
 #include "spreadsheet/xml/xmlstream.h"
 
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <utility>
@@ -44,23 +45,41 @@ bool isOutsideCellText(std::string_view name) {
 // What a cell without paragraphs shows: some writers give only the value. Kept as the
 // attributes say and rendered only when the cell turns out to have no paragraphs.
 struct CellValue {
+    // The attribute that holds the value, by type: boolean, date, time, string, any other.
+    static constexpr std::string_view ValueNames[] = {"boolean-value", "date-value", "time-value", "string-value",
+                                                      "value"};
     std::string type;
     std::string value;
 
-    void take(const char** attributes) {
+    // Takes the cell's value and returns its number-columns-repeated attribute, in one pass
+    // over the attributes, as this runs for every cell of the sheet.
+    const char* take(const char** attributes) {
         type.clear();
         value.clear();
-        const char* kind = Attribute(attributes, "value-type");
+        const char* repeat = nullptr;
+        const char* kind = nullptr;
+        const char* given[5] = {};  // by ValueNames
+        for (; attributes[0]; attributes += 2) {
+            const std::string_view name = LocalName(attributes[0]);
+            if (name == "number-columns-repeated") {
+                if (!repeat)
+                    repeat = attributes[1];
+            } else if (name == "value-type") {
+                if (!kind)
+                    kind = attributes[1];
+            } else {
+                for (size_t i = 0; i < std::size(ValueNames); ++i)
+                    if (name == ValueNames[i] && !given[i])
+                        given[i] = attributes[1];
+            }
+        }
         if (!kind)
-            return;
+            return repeat;
         type = kind;
-        const char* name = type == "boolean"  ? "boolean-value"
-                           : type == "date"   ? "date-value"
-                           : type == "time"   ? "time-value"
-                           : type == "string" ? "string-value"
-                                              : "value";
-        if (const char* given = Attribute(attributes, name))
-            value = given;
+        const size_t which = type == "boolean" ? 0 : type == "date" ? 1 : type == "time" ? 2 : type == "string" ? 3 : 4;
+        if (given[which])
+            value = given[which];
+        return repeat;
     }
 
     std::string shown() const {
@@ -112,25 +131,26 @@ public:
             m_rowCellCount = 0;
             m_rowTextBytes = 0;
         } else if (name == "table-cell" || name == "covered-table-cell") {
-            m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns + 1);
             m_inCell = true;
             m_cellText.clear();
             m_paragraphs = 0;
             if (name == "covered-table-cell") {
+                m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns + 1);
                 m_skip = 1;  // a merged area shows its value in its first cell only
                 m_inCell = false;
                 m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
                 return;
             }
-            m_value.take(attributes);
+            // One more than the sheet holds keeps a count that runs past its end known as such.
+            m_cellRepeat = repeatCount(m_value.take(attributes), limits::MaxColumns + 1);
         } else if (!m_inCell) {
             return;
-        } else if (isOutsideCellText(name)) {
-            m_skip = 1;
-        } else if (name == "p" || name == "h") {
+        } else if (name == "p" || name == "h") {  // first: nearly every cell has one
             if (m_paragraphs++ > 0)
                 AppendCapped(m_cellText, "\n");
             ++m_inParagraph;
+        } else if (isOutsideCellText(name)) {
+            m_skip = 1;
         } else if (m_inParagraph > 0) {
             if (name == "s") {
                 const size_t room =

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace tonalith::ooxml {
 
@@ -63,6 +64,44 @@ std::optional<CellArea> ParseCellRange(std::string_view range) {
     return area;
 }
 
+namespace {
+
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Nearly every value in a sheet is a short plain decimal ("40123", "-17.25"): read as a whole
+// number m and k decimals, it is m / 10^k, both exact doubles, so the one rounding of the
+// division gives the double from_chars would, at a fraction of the cost. Anything else
+// (more than 15 digits, an exponent, stray bytes) is left to from_chars.
+std::optional<double> ShortDecimal(std::string_view text) {
+    size_t at = 0;
+    const bool minus = !text.empty() && text[0] == '-';
+    if (minus)
+        ++at;
+    uint64_t whole = 0;
+    int digits = 0;
+    int decimals = -1;  // none until the point
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return std::nullopt;
+            whole = whole * 10 + static_cast<uint64_t>(c - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    const double value = static_cast<double>(whole) / PowersOfTen[decimals > 0 ? decimals : 0];
+    return minus ? -value : value;
+}
+
+}  // namespace
+
 std::optional<double> ParseNumber(std::string_view text) {
     while (!text.empty() &&
            (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
@@ -71,6 +110,8 @@ std::optional<double> ParseNumber(std::string_view text) {
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
+    if (const auto quick = ShortDecimal(text))
+        return quick;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))

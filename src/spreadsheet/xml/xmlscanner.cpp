@@ -34,10 +34,14 @@ constexpr std::array<std::array<bool, 256>, 3> PlainBytes = [] {
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 // Characters that may appear in a name. Deliberately loose: names are compared, not judged.
-bool isNameChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u > 0x20 && c != '/' && c != '>' && c != '=' && c != '"' && c != '\'' && c != '<' && c != '&';
-}
+// A table, as it is asked for every byte of every name.
+constexpr std::array<bool, 256> NameChars = [] {
+    std::array<bool, 256> name{};
+    for (int c = 0x21; c < 0x100; ++c)
+        name[c] = c != '/' && c != '>' && c != '=' && c != '"' && c != '\'' && c != '<' && c != '&';
+    return name;
+}();
+bool isNameChar(char c) { return NameChars[static_cast<unsigned char>(c)]; }
 bool isNameStart(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || u >= 0x80;
@@ -308,7 +312,14 @@ char* XmlScanner::markup(char* at, char* end) {
         malformed("markup XML does not know", at);
     default: break;
     }
-    // A start tag ends at the first ">" outside quotes: attribute values may hold ">".
+    bool incomplete = false;
+    if (char* next = wellFormedStartTag(at, end, incomplete))
+        return next;
+    if (incomplete)
+        return nullptr;
+    // Whatever the quick reading did not take is read again here, so that a fault is named
+    // as it always was. A start tag ends at the first ">" outside quotes: attribute values
+    // may hold ">".
     for (char* p = at + 1; p < end;) {
         const char c = *p;
         if (c == '>') {
@@ -391,7 +402,11 @@ void XmlScanner::startTag(char* name, char* close) {
         p = valueEnd + 1;
     }
     m_attributes.push_back(nullptr);
+    openElement(element, empty);
+}
 
+void XmlScanner::openElement(std::string_view element, bool empty) {
+    char* const name = const_cast<char*>(element.data());
     if (m_openStarts.empty() && m_sawRoot)
         malformed("a second root element", name - 1);
     m_sawRoot = true;
@@ -402,6 +417,84 @@ void XmlScanner::startTag(char* name, char* close) {
     m_handler.startElement(localName(element), m_attributes.data());
     if (empty && !done())
         m_handler.endElement(localName(element));
+}
+
+// Most of a worksheet is start tags, and reading each one twice (once for its end, once for
+// its attributes) was the largest single cost of a read. This reads a start tag in one pass
+// as long as it is well-formed, which workbook parts are, and leaves it untouched otherwise:
+// nullptr then, with incomplete set when the bytes end before the tag does. Nothing is
+// changed in place until the whole tag has been seen, so a tag cut off by the end of the
+// bytes is read again from its start once more arrive.
+char* XmlScanner::wellFormedStartTag(char* at, char* end, bool& incomplete) {
+    auto skipSpace = [&](char* p) {
+        while (p < end && isSpace(*p))
+            ++p;
+        return p;
+    };
+    char* const name = at + 1;
+    char* p = name;
+    if (p == end)
+        return incomplete = true, nullptr;
+    if (!isNameStart(*p))
+        return nullptr;
+    while (p < end && isNameChar(*p))
+        ++p;
+    const std::string_view element(name, static_cast<size_t>(p - name));
+    m_spans.clear();
+    bool empty = false;
+    char* close = nullptr;
+    while (!close) {
+        char* const gap = p;
+        p = skipSpace(p);
+        if (p == end)
+            return incomplete = true, nullptr;
+        if (*p == '>') {
+            close = p;
+        } else if (*p == '/') {
+            if (p + 1 == end)
+                return incomplete = true, nullptr;
+            if (p[1] != '>')
+                return nullptr;
+            empty = true;
+            close = p + 1;
+        } else {
+            if (p == gap)
+                return nullptr;
+            char* const attribute = p;
+            while (p < end && isNameChar(*p))
+                ++p;
+            char* const attributeEnd = p;
+            p = skipSpace(p);
+            if (p == end)
+                return incomplete = true, nullptr;
+            if (p == attribute || *p != '=')
+                return nullptr;
+            p = skipSpace(p + 1);
+            if (p == end)
+                return incomplete = true, nullptr;
+            if (*p != '"' && *p != '\'')
+                return nullptr;
+            char* const value = p + 1;
+            char* const valueEnd = findByte(value, end, *p);
+            if (!valueEnd)
+                return incomplete = true, nullptr;
+            m_spans.push_back({attribute, attributeEnd, value, valueEnd});
+            p = valueEnd + 1;
+        }
+    }
+    m_attributes.clear();
+    for (const AttributeSpan& span : m_spans) {
+        const Decoded decoded = decode(span.value, span.valueEnd, AttributeValue, true);
+        if (decoded.fault)
+            malformed(decoded.fault, decoded.stop);
+        *span.nameEnd = '\0';
+        *decoded.end = '\0';
+        m_attributes.push_back(span.name);
+        m_attributes.push_back(span.value);
+    }
+    m_attributes.push_back(nullptr);
+    openElement(element, empty);
+    return close + 1;
 }
 
 void XmlScanner::endTag(char* name, char* close) {

@@ -43,6 +43,8 @@ private:
     char* markup(char* at, char* end);  // nullptr when the token is not complete yet
     char* text(char* at, char* end, bool last);
     void startTag(char* name, char* close);
+    char* wellFormedStartTag(char* at, char* end, bool& incomplete);
+    void openElement(std::string_view element, bool empty);
     void endTag(char* name, char* close);
     void cdata(char* begin, char* end);
     void deliver(char* begin, char* end);
@@ -63,6 +65,13 @@ private:
     std::string m_openNames;  // names of the open elements, one after another
     std::vector<uint32_t> m_openStarts;
     std::vector<const char*> m_attributes;
+    struct AttributeSpan {
+        char* name;
+        char* nameEnd;
+        char* value;
+        char* valueEnd;
+    };
+    std::vector<AttributeSpan> m_spans;  // of the start tag being read
 };
 
 }  // namespace tonalith::detail
