@@ -6,11 +6,15 @@
 #      0.6), and with as many workers as the machine has cores;
 #   3. the peak memory of the --jobs 2 run of the ten workbooks, all its processes together
 #      (goal: under 300 MB).
-# Also checks that the MP3s do not depend on the number of workers.
+# Also checks that the MP3s do not depend on the number of workers, and shows the machine's own
+# ratio for two at once: two encoders run side by side against one after the other. Where two
+# processors share a core's resources that ratio is well above 0.5, and no program does better.
 #
-# Usage: bench/bench_workers.sh [build-dir]
+# Usage: bench/bench_workers.sh [build-dir] [rounds]
+# Each round times every conversion once, alternating; the ratios are of the sums.
 set -euo pipefail
 build_dir="${1:-build}"
+rounds="${2:-3}"
 cli="$(cd "$build_dir/bin" && pwd)/tonalith-cli"
 [ -x "$cli" ] || { echo "build first: $cli not found"; exit 1; }
 cores="$(nproc)"
@@ -50,26 +54,37 @@ tree_rss() {
     }'
 }
 
-# run NAME JOBS [RATE] FILES...: converts into out-NAME; sets ms and peak_kb.
+# run NAME JOBS RATE FILES...: converts into out-NAME; sets ms.
 run() {
   local name="$1" jobs="$2" rate="$3"
   shift 3
   mkdir -p "$work/out-$name"
-  local start end pid
+  local start end
   start=$(date +%s%N)
-  "$cli" convert --quiet --jobs "$jobs" --rate "$rate" --output-dir "$work/out-$name" "$@" &
+  "$cli" convert --quiet --jobs "$jobs" --rate "$rate" --output-dir "$work/out-$name" "$@" >/dev/null ||
+    { echo "$name: the conversion failed"; exit 1; }
+  end=$(date +%s%N)
+  ms=$(((end - start) / 1000000))
+  echo "$name: $ms ms"
+}
+
+# peak NAME JOBS RATE FILES...: the same, untimed, watching the memory of all its processes
+# (the watching takes processor time of its own, so it is kept out of the timed runs); sets
+# peak_kb.
+peak() {
+  local name="$1" jobs="$2" rate="$3" pid now_kb
+  shift 3
+  mkdir -p "$work/out-$name"
+  "$cli" convert --quiet --jobs "$jobs" --rate "$rate" --output-dir "$work/out-$name" "$@" >/dev/null &
   pid=$!
   peak_kb=0
   while kill -0 "$pid" 2>/dev/null; do
-    local now_kb
     now_kb=$(tree_rss "$pid")
     [ "$now_kb" -gt "$peak_kb" ] && peak_kb=$now_kb
     sleep 0.1
   done
   wait "$pid" || { echo "$name: the conversion failed"; exit 1; }
-  end=$(date +%s%N)
-  ms=$(((end - start) / 1000000))
-  echo "$name: $ms ms, peak memory $((peak_kb / 1024)) MB (all processes)"
+  echo "$name: peak memory $((peak_kb / 1024)) MB (all processes)"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -82,30 +97,48 @@ same_mp3s() {
   fi
 }
 
-echo "Machine: $cores cores. Voice: the default (Flite Slt)."
+echo "Machine: $cores cores. Voice: the default (Flite Slt). Rounds: $rounds."
 books=("$work"/books/*.csv)
-run ten-jobs1 1 0 "${books[@]}"
-ten1=$ms
-run ten-jobs2 2 0 "${books[@]}"
-ten2=$ms
-ten2_peak=$peak_kb
+ten1=0 ten2=0 large1=0 large2=0 largeN=0
+for round in $(seq 1 "$rounds"); do
+  run ten-jobs1 1 0 "${books[@]}"
+  ten1=$((ten1 + ms))
+  run ten-jobs2 2 0 "${books[@]}"
+  ten2=$((ten2 + ms))
+  run large-jobs1 1 -10 "$work/large/Large.csv"
+  large1=$((large1 + ms))
+  run large-jobs2 2 -10 "$work/large/Large.csv"
+  large2=$((large2 + ms))
+  if [ "$cores" -gt 2 ]; then
+    run large-cores "$cores" -10 "$work/large/Large.csv"
+    largeN=$((largeN + ms))
+  fi
+done
 same_mp3s ten-jobs1 ten-jobs2
-
-run large-jobs1 1 -10 "$work/large/Large.csv"
-large1=$ms
-run large-jobs2 2 -10 "$work/large/Large.csv"
-large2=$ms
 same_mp3s large-jobs1 large-jobs2
-if [ "$cores" -ne 2 ] && [ "$cores" -ne 1 ]; then
-  run large-cores "$cores" -10 "$work/large/Large.csv"
-  largeN=$ms
-fi
 
+# The machine's own ratio: the large workbook's first part, spoken, encoded twice at once against twice
+# in a row, with the encoder the conversions use.
+wav="$work/machine.wav"
+head -n 49 "$work/large/Large.csv" > "$work/machine.txt"
+"$(dirname "$cli")/tonalith-speak" "$work/machine.txt" "$wav" "$work/machine.result" -1 100 -10
+start=$(date +%s%N)
+lame -h --quiet "$wav" "$work/m1.mp3" && lame -h --quiet "$wav" "$work/m2.mp3"
+serial=$(($(date +%s%N) - start))
+start=$(date +%s%N)
+lame -h --quiet "$wav" "$work/m1.mp3" & lame -h --quiet "$wav" "$work/m2.mp3"
+wait
+side=$(($(date +%s%N) - start))
+
+peak ten-memory 2 0 "${books[@]}"
+ten2_peak=$peak_kb
+
+echo "the machine itself, two encoders at once / one after the other: $(ratio "$side" "$serial")"
 r=$(ratio "$ten2" "$ten1")
 echo "ten workbooks, --jobs 2 / --jobs 1: $r (goal <= 0.6 on 2 or more cores: $(verdict "$r" 0.6))"
 r=$(ratio "$large2" "$large1")
 echo "one large workbook, 2 workers / 1: $r (goal <= 0.6 on 2 or more cores: $(verdict "$r" 0.6))"
-if [ -n "${largeN:-}" ]; then
+if [ "$largeN" -gt 0 ]; then
   echo "one large workbook, $cores workers / 1: $(ratio "$largeN" "$large1")"
 fi
 echo "peak memory of --jobs 2 on ten workbooks: $((ten2_peak / 1024)) MB (goal < 300 MB:" \

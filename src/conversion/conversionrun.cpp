@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -219,13 +220,15 @@ private:
     };
 
     // Speaks and encodes every chunk, as many at once as the stages take; chunk k+1 is spoken
-    // while chunk k is encoded. Each chunk goes through the statements of the serial loop
-    // (166 to 188) in its own order, on the run's thread; only the speaking and the encoding run
-    // on threads of their own. After a chunk that gave no speech or no part no further chunk is
-    // started, and those at work are finished. True when every chunk became a part.
+    // while chunk k is encoded, and a spoken chunk is encoded before a further one is spoken.
+    // Each chunk goes through the statements of the serial loop (166 to 188) in its own order,
+    // on the run's thread; only the speaking and the encoding run on threads of their own. After
+    // a chunk that gave no speech or no part no further chunk is started, and those at work are
+    // finished. True when every chunk became a part.
     bool speakAndEncode(std::vector<Chunk>& chunks, bool* partlySpoken, QString* voiceName) {
         const int atOnce = std::max(1, m_stages.chunksAtOnce());
         const int chunkCount = static_cast<int>(chunks.size());
+        const QString encoder = m_folder->encoder();
         TaskGroup tasks;
         enum class Step { Speaking, Encoding };
         struct Work {
@@ -234,10 +237,9 @@ private:
             std::shared_ptr<int> encoded;  // the encoder's result
         };
         std::map<int, Work> working;  // by task
+        std::deque<Chunk*> spoken;    // waiting for their encoding, in the order spoken
         bool complete = true;
         size_t next = 0;
-        int inFlight = 0;  // chunks started and not yet encoded
-        const QString encoder = m_folder->encoder();
 
         auto startSpeaking = [&](Chunk& chunk) {
             m_trap.at(166, [&] { tick(); });
@@ -254,21 +256,35 @@ private:
                     chunk.marks = stages.speak(chunk.text, chunk.wav, speech, chunk.markLines);
                 });
                 working.emplace(task, Work{&chunk, Step::Speaking, nullptr});
-                ++inFlight;
             });
             if (!started)
                 complete = false;  // the chunk will not be spoken
         };
-
-        while (true) {
-            while (complete && next < chunks.size() && inFlight < atOnce)
+        auto startEncoding = [&](Chunk& chunk) {
+            chunk.encodeStarted = true;
+            auto result = std::make_shared<int>(-1);
+            const RunStages& stages = m_stages;
+            const int task = tasks.start(
+                [&stages, &chunk, encoder, result] { *result = stages.encode(chunk.wav, chunk.part, encoder); });
+            working.emplace(task, Work{&chunk, Step::Encoding, result});
+        };
+        // No more than atOnce speakers and encoders at work, and no more spoken chunks waiting
+        // than that either, so the WAV files in the run folder stay few.
+        auto startWork = [&] {
+            while (static_cast<int>(working.size()) < atOnce && !spoken.empty()) {
+                Chunk* chunk = spoken.front();
+                spoken.pop_front();
+                startEncoding(*chunk);
+            }
+            while (complete && static_cast<int>(working.size()) < atOnce && next < chunks.size() &&
+                   static_cast<int>(spoken.size()) < atOnce)
                 startSpeaking(chunks[next++]);
-            if (working.empty())
-                break;
+        };
+
+        for (startWork(); !working.empty(); startWork()) {
             const std::vector<TaskGroup::Ended> ended = tasks.wait(PollMilliseconds);
-            bool encoding = false;
-            for (const auto& [task, work] : working)
-                encoding = encoding || work.step == Step::Encoding;
+            const bool encoding = std::any_of(working.begin(), working.end(),
+                                              [](const auto& entry) { return entry.second.step == Step::Encoding; });
             if (encoding) {
                 // As the encoder's own wait did: the caption counts on while it works.
                 tick();
@@ -276,7 +292,7 @@ private:
             }
             for (const TaskGroup::Ended& end : ended) {
                 const auto found = working.find(end.task);
-                Work work = found->second;
+                const Work work = found->second;
                 working.erase(found);
                 Chunk& chunk = *work.chunk;
                 if (work.step == Step::Speaking) {
@@ -287,25 +303,12 @@ private:
                     if (!QFileInfo(chunk.wav).isFile()) {
                         // A hole in the speech: no MP3 rather than one with part of the text missing.
                         complete = false;
-                        --inFlight;
-                        continue;
-                    }
-                    if (!complete) {
-                        // An earlier chunk failed: this one will not be part of an MP3.
-                        DeleteFileQuiet(chunk.wav);
-                        --inFlight;
                         continue;
                     }
                     m_trap.at(176, [&] { tick(); });
                     m_trap.at(178, [&] { caption(); });
                     m_trap.at(180, [&] { YieldEvents(); });
-                    chunk.encodeStarted = true;
-                    auto result = std::make_shared<int>(-1);
-                    const RunStages& stages = m_stages;
-                    const int encodeTask = tasks.start([&stages, &chunk, encoder, result] {
-                        *result = stages.encode(chunk.wav, chunk.part, encoder);
-                    });
-                    working.emplace(encodeTask, Work{&chunk, Step::Encoding, result});
+                    spoken.push_back(&chunk);
                 } else {
                     bool encoded = false;
                     m_trap.at(chunkCount == 1 ? 184 : 186, [&] {
@@ -316,8 +319,13 @@ private:
                     if (!encoded)
                         complete = false;  // a part that failed to encode would corrupt the MP3
                     m_trap.at(188, [&] { DeleteFileQuiet(chunk.wav); });
-                    --inFlight;
                 }
+            }
+            if (!complete) {
+                // The chunks spoken after a failed one will not be part of an MP3.
+                for (const Chunk* chunk : spoken)
+                    DeleteFileQuiet(chunk->wav);
+                spoken.clear();
             }
         }
         return complete && next == chunks.size();
