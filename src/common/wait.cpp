@@ -1,14 +1,10 @@
 #include "wait.h"
 
-#include "workcontext.h"
+#include "taskgroup.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace tonalith {
 
@@ -23,37 +19,21 @@ void YieldEvents() {
 }
 
 void RunAndWait(const std::function<void()>& work, const std::function<void()>& onPoll, int pollMs) {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr failure;
-
-    std::thread worker([&, context = CurrentWorkContext()] {
-        const ScopedWorkContext inherited(context);
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::lock_guard lock(mutex);
-        done = true;
-        ended.notify_all();
-    });
-
+    // A group of one: the task runs in the caller's work context, and the wait lets the
+    // window's events through.
+    TaskGroup task;
+    task.start(work);
     for (;;) {
-        YieldEvents();
-        {
-            std::unique_lock lock(mutex);
-            if (ended.wait_for(lock, std::chrono::milliseconds(pollMs), [&] { return done; }))
-                break;
+        const std::vector<TaskGroup::Ended> ended = task.wait(pollMs);
+        if (!ended.empty()) {
+            YieldEvents();
+            if (ended.front().failure)
+                std::rethrow_exception(ended.front().failure);
+            return;
         }
         if (onPoll)
             onPoll();
     }
-    worker.join();
-    YieldEvents();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void RunOnMainThread(const std::function<void()>& call) {

@@ -1,8 +1,8 @@
 #include "voice/speechworker.h"
 
+#include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/failure.h"
-#include "common/paths.h"
 #include "common/shellwait.h"
 #include "voice/speechengine.h"
 
@@ -58,23 +58,12 @@ std::optional<int> WholeNumber(const QString& text) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// The directory of the running program, from the kernel: right also when the program was
-// started through a link or with a relative path.
-QString ProgramFolder() {
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    const QString target = self.symLinkTarget();
-    return target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
-}
-
 }  // namespace
 
 QString SpeechWorkerProgram() {
     if (SpeechEngineReplaced())
         return {};
-    const QString folder = ProgramFolder();
-    if (folder.isEmpty())
-        return {};
-    const QFileInfo worker(folder + QLatin1Char('/') + SpeechWorkerName);
+    const QFileInfo worker(ProgramFolder() + QLatin1Char('/') + SpeechWorkerName);
     return worker.isFile() && worker.isExecutable() ? worker.filePath() : QString();
 }
 
