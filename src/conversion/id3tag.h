@@ -1,7 +1,8 @@
 #pragma once
 // The ID3v2.3 tag in front of every MP3 the program makes: what players show (title, artist,
 // album, length), one chapter per sheet, and the private frame that marks the file as the
-// program's own, so that a later run may replace it and nothing else.
+// program's own, made from one workbook, so that a later conversion of that workbook may replace
+// it and nothing else.
 
 #include <QByteArray>
 #include <QString>
