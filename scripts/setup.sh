@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   googletest libgtest-dev libgmock-dev
   python3-mutagen  # the tests read the MP3s' tags back with an independent reader
+  strace  # the tests look at the system calls of the built tool (connections, syncs)
   desktop-file-utils
   clang libclang-rt-14-dev
 )

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Kills `tonalith-cli convert` with SIGKILL at random moments of a multi-chunk conversion and
-# checks that nothing is left behind: no speech worker or encoder still running once the tool is gone, no
-# run folder in TEMP after the next start of the tool, no unfinished MP3 in the output folder.
+# Kills `tonalith-cli convert` with SIGKILL at random moments of a multi-chunk conversion, and
+# also 1 to 8 ms after a Ctrl-C, while the tool stops and removes its run folder; then checks
+# that nothing is left behind: no speech worker or encoder still running once the tool is gone,
+# nothing at all in TEMP after the next start of the tool, no unfinished MP3 in the output folder.
 #
-#   bash tests/kill_trials.sh BUILD_DIR [TRIALS]      (TRIALS: 20 by default)
+#   bash tests/kill_trials.sh BUILD_DIR [TRIALS]      (TRIALS of each kind: 20 by default)
 #   KEEP_WORK=1 keeps the trial folder for a look at what was left.
 #
 # Exit status 0 when every trial left nothing behind, 1 otherwise.
@@ -47,13 +48,21 @@ convert "$book" > /dev/null
 full_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 rm -f "$work/out/Ledger.mp3"
 
+sleep_ms() { sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"; }
+
 failures=0
-for trial in $(seq 1 "$trials"); do
+# The first half of the trials kill outright; the second half press Ctrl-C first and kill while
+# the tool stops, which is when it removes its run folder.
+for trial in $(seq 1 "$((trials * 2))"); do
   delay_ms=$(( (RANDOM * 32768 + RANDOM) % (full_ms > 1 ? full_ms : 1) ))
   # Started directly, not through the function: $! must be the tool itself, not a subshell.
   "$cli" convert --quiet --rate -10 --output-dir "$work/out" "$book" > /dev/null 2>&1 &
   tool=$!
-  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+  sleep_ms "$delay_ms"
+  if [ "$trial" -gt "$trials" ]; then
+    kill -INT "$tool" 2> /dev/null || true
+    sleep_ms $((1 + RANDOM % 8))
+  fi
   kill -9 "$tool" 2> /dev/null || true
   wait "$tool" 2> /dev/null || true
   # The kernel ends the children as their parent dies; give it a moment to do so.
@@ -69,11 +78,12 @@ for trial in $(seq 1 "$trials"); do
   fi
 done
 
-# The next start removes the run folders of the killed tools.
+# The next start removes the run folders of the killed tools, and what a cut-short removal left.
 convert "$small" > /dev/null
-folders=$(find "$TEMP" -mindepth 1 -maxdepth 1 -name 'tonalith-*' | wc -l)
-if [ "$folders" -ne 0 ]; then
-  echo "run folders left in TEMP after the next start: $folders" >&2
+left_in_temp=$(find "$TEMP" -mindepth 1 | wc -l)
+if [ "$left_in_temp" -ne 0 ]; then
+  echo "left in TEMP after the next start: $left_in_temp entries:" >&2
+  find "$TEMP" -mindepth 1 -maxdepth 2 | head -20 >&2
   failures=$((failures + 1))
 fi
 
@@ -84,7 +94,7 @@ if [ "$parts" -ne 0 ]; then
 fi
 
 if [ "$failures" -ne 0 ]; then
-  echo "kill -9 trials: something was left behind (${trials} trials, a whole run takes ${full_ms} ms)" >&2
+  echo "kill -9 trials: something was left behind ($((trials * 2)) trials, a whole run takes ${full_ms} ms)" >&2
   exit 1
 fi
-echo "kill -9 trials: ${trials} of ${trials} left nothing behind (a whole run takes ${full_ms} ms)"
+echo "kill -9 trials: $((trials * 2)) of $((trials * 2)) left nothing behind, half of them killed while stopping (a whole run takes ${full_ms} ms)"

@@ -1,10 +1,17 @@
 #include "settings.h"
 
+#include "dialogs.h"
 #include "failure.h"
+#include "paths.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <cerrno>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace tonalith {
 namespace {
@@ -14,6 +21,58 @@ constexpr char Group[] = "Tonalith";
 
 QSettings openStore() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(Organization));
+}
+
+// The file the store reads and writes, worked out without opening it.
+QString StoreFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+           QLatin1String(Organization) + QStringLiteral(".conf");
+}
+
+// Whether the settings file may be read and written: when it is missing (it is made on the first
+// write) or a regular file, also through links, as dotfile managers place it; a write then goes
+// to the link's target. Anything else (a folder, a FIFO, a device, a link to one of them or to
+// nothing) is neither read, which could wait forever, nor replaced by a file of settings.
+bool StoreUsable(const QString& file) {
+    const QByteArray path = NativePath(file);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(info.st_mode))
+        return true;
+    return S_ISLNK(info.st_mode) && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The values of this run when the file cannot hold them.
+struct MemoryStore {
+    std::mutex mutex;
+    std::map<QString, QString> values;
+    bool told = false;
+};
+
+MemoryStore& memoryStore() {
+    static MemoryStore store;
+    return store;
+}
+
+// Once the file is usable again it is the store again; should it go bad later, that is told anew.
+void forgetMemory(MemoryStore& store) {
+    const std::lock_guard lock(store.mutex);
+    store.values.clear();
+    store.told = false;
+}
+
+// Says once that the settings will not last, naming the file.
+void tellOnce(MemoryStore& store, const QString& file) {
+    {
+        const std::lock_guard lock(store.mutex);
+        if (store.told)
+            return;
+        store.told = true;
+    }
+    tell(QStringLiteral("The settings file %1 is not a regular file, so the settings cannot be stored. Your choices "
+                        "are kept until the program ends.")
+             .arg(file));
 }
 
 // The leading number of a text as a real, with the length it took; 0 chars when none.
@@ -62,6 +121,15 @@ double leadingNumber(const QString& text, qsizetype* used = nullptr, bool* any =
 }  // namespace
 
 QString GetSetting(const QString& key, const QString& defaultValue) {
+    const QString file = StoreFile();
+    if (!StoreUsable(file)) {
+        MemoryStore& memory = memoryStore();
+        tellOnce(memory, file);
+        const std::lock_guard lock(memory.mutex);
+        const auto found = memory.values.find(key);
+        return found == memory.values.end() ? defaultValue : found->second;
+    }
+    forgetMemory(memoryStore());
     QSettings store = openStore();
     store.beginGroup(QString::fromLatin1(Group));
     const QVariant value = store.value(key);
@@ -73,6 +141,15 @@ QString GetSetting(const QString& key, const QString& defaultValue) {
 QString GetSetting(const QString& key, int defaultValue) { return GetSetting(key, QString::number(defaultValue)); }
 
 void SaveSetting(const QString& key, const QString& value) {
+    const QString file = StoreFile();
+    if (!StoreUsable(file)) {
+        MemoryStore& memory = memoryStore();
+        tellOnce(memory, file);
+        const std::lock_guard lock(memory.mutex);
+        memory.values[key] = value;
+        return;
+    }
+    forgetMemory(memoryStore());
     QSettings store = openStore();
     store.beginGroup(QString::fromLatin1(Group));
     store.setValue(key, value);

@@ -27,6 +27,8 @@ TextFileReader::TextFileReader(const QString& path) : m_file(OpenFile(path, "rb"
 TextFileReader::~TextFileReader() { std::free(m_buffer); }
 
 bool TextFileReader::atEnd() {
+    if (m_next < m_filled)
+        return false;  // the rest of a line read already, after a lone carriage return
     if (!m_file)
         return true;
     const int c = std::getc(m_file.get());
@@ -37,28 +39,33 @@ bool TextFileReader::atEnd() {
 }
 
 std::string_view TextFileReader::readLine() {
-    if (!m_file)
-        return {};
-    const ssize_t length = ::getline(&m_buffer, &m_capacity, m_file.get());
-    if (length <= 0)
-        return {};
-    std::string_view line(m_buffer, static_cast<size_t>(length));
-    if (!line.empty() && line.back() == '\n')
-        line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    // A lone carriage return also ends a line: hand back the first part, keep the rest.
-    const size_t cr = line.find('\r');
-    if (cr != std::string_view::npos) {
-        const size_t restStart = cr + 1;
-        const long back = static_cast<long>(length) - static_cast<long>(restStart);
-        std::fseek(m_file.get(), -back, SEEK_CUR);
-        line = line.substr(0, cr);
+    if (m_next >= m_filled) {
+        if (!m_file)
+            return {};
+        const ssize_t length = ::getline(&m_buffer, &m_capacity, m_file.get());
+        m_next = 0;
+        m_filled = length > 0 ? static_cast<size_t>(length) : 0;
+        if (m_filled == 0)
+            return {};
     }
-    return line;
+    // The buffer holds one "\n"-ended piece of the file; a lone carriage return inside it also
+    // ends a line, and the rest stays in the buffer for the next call, so that each byte is read
+    // once however many carriage returns the piece holds.
+    const std::string_view rest(m_buffer + m_next, m_filled - m_next);
+    const size_t cr = rest.find('\r');
+    if (cr == std::string_view::npos) {
+        m_next = m_filled;
+        return rest.back() == '\n' ? rest.substr(0, rest.size() - 1) : rest;
+    }
+    const std::string_view after = rest.substr(cr + 1);
+    m_next = after.empty() || after == "\n" ? m_filled : m_next + cr + 1;
+    return rest.substr(0, cr);
 }
 
-void TextFileReader::close() { m_file.reset(); }
+void TextFileReader::close() {
+    m_file.reset();
+    m_next = m_filled = 0;
+}
 
 TextFileWriter::TextFileWriter(const QString& path) : m_file(OpenFile(path, "wb")), m_path(path) {
     if (!m_file)

@@ -41,7 +41,8 @@ private:
     FileHandle m_file;
     char* m_buffer = nullptr;
     size_t m_capacity = 0;
-    std::string m_line;
+    size_t m_filled = 0;  // bytes of the last piece read into m_buffer
+    size_t m_next = 0;    // where the next line starts in it
 };
 
 class TextFileWriter {

@@ -63,6 +63,15 @@ QString FolderWithSlash(const QString& path) {
     return folder.isEmpty() ? QStringLiteral("./") : folder;
 }
 
+// Makes a new or changed name in the folder of path last through a power cut.
+void SyncFolder(const QString& path) {
+    const int fd = ::open(NativePath(FolderWithSlash(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);  // some file systems cannot sync a folder; the file itself is on disk already
+    ::close(fd);
+}
+
 }  // namespace
 
 QString NumberedOutputPath(const QString& outputPath, int number) {
@@ -100,7 +109,7 @@ FinalFile::FinalFile(const QString& outputPath, RunOutputs& outputs) : m_output(
             RemoveAbandonedParts(folder);
     }
     if (g_unnamedFiles)
-        m_fd = ::open(NativePath(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        m_fd = ::open(NativePath(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     else
         errno = EOPNOTSUPP;
     if (m_fd >= 0)
@@ -112,7 +121,7 @@ FinalFile::FinalFile(const QString& outputPath, RunOutputs& outputs) : m_output(
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_part = hiddenName();
         // A new file only (O_EXCL): nothing planted under the name is ever written through.
-        m_fd = ::open(NativePath(m_part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = ::open(NativePath(m_part).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST)
             break;
     }
@@ -166,6 +175,13 @@ QString FinalFile::commit() {
     struct stat info {};
     if (::fstat(m_fd, &info) != 0)
         fail(errno);
+    // The data reaches the disk before the name does: after a power cut the name shows either
+    // the earlier MP3 or the whole new one, never a cut-off file.
+    // A file system that cannot sync says so (EINVAL); any other failure is data not written.
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOSYS)
+        fail(errno);
+    m_workbook.clear();
+    CarriesMark(m_fd, &m_workbook);
     if (!m_part.isEmpty()) {
         // A part file is renamed into place: close it first, so that a failing close is told.
         const int fd = m_fd;
@@ -184,6 +200,7 @@ QString FinalFile::commit() {
             continue;
         m_outputs.m_paths.insert(candidate);
         m_outputs.m_files.insert({info.st_dev, info.st_ino});
+        SyncFolder(candidate);
         if (m_fd >= 0) {
             const int fd = m_fd;
             m_fd = -1;
@@ -206,14 +223,17 @@ FinalFile::Placed FinalFile::placeAt(const QString& path) {
             return linkFresh(path);
         fail(errno);
     }
-    // Only a plain file of ours, made before this run, is replaced: never a link, a folder, a
-    // file without the mark, or the MP3 of another workbook of this run under another spelling.
+    // Only a plain file of ours, made from the same workbook before this run, is replaced: never
+    // a link, a folder, a file without the mark, the MP3 of another workbook (of another program
+    // at work in the same folder, say), or of another workbook of this run under another spelling.
     if (!S_ISREG(info.st_mode) || m_outputs.m_files.count({info.st_dev, info.st_ino}))
         return Placed::Taken;
     const Descriptor existing = OpenForReading(path, O_NOFOLLOW | O_NONBLOCK);
-    if (!existing.isOpen() || !CarriesMark(existing.get()))
+    QByteArray workbook;
+    if (!existing.isOpen() || ::fstat(existing.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !CarriesMark(existing.get(), &workbook) || workbook.isEmpty() || workbook != m_workbook)
         return Placed::Taken;
-    return replace(path);
+    return replace(path, info);
 }
 
 FinalFile::Placed FinalFile::linkFresh(const QString& path) {
@@ -255,38 +275,49 @@ FinalFile::Placed FinalFile::linkFresh(const QString& path) {
     return Placed::Done;
 }
 
-FinalFile::Placed FinalFile::replace(const QString& path) {
+FinalFile::Placed FinalFile::replace(const QString& path, const struct stat& checked) {
     const QByteArray target = NativePath(path);
-    if (!m_part.isEmpty()) {
-        if (::rename(NativePath(m_part).constData(), target.constData()) != 0)
-            fail(errno);
-        forgetPart();
-        return Placed::Done;
-    }
-    // A link cannot replace a name: link a new hidden name, then rename it over the old file.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_part = hiddenName();
+    if (m_part.isEmpty()) {
+        // A link cannot replace a name: the file gets a hidden name first.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100 && m_part.isEmpty(); ++attempt) {
+            m_part = hiddenName();
+            const QByteArray hidden = NativePath(m_part);
+            if (::linkat(m_fd, "", AT_FDCWD, hidden.constData(), AT_EMPTY_PATH) != 0 &&
+                ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, hidden.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                const int error = errno;
+                m_part.clear();
+                if (error != EEXIST)
+                    fail(error);
+            }
+        }
+        if (m_part.isEmpty())
+            fail(EEXIST);
         const QByteArray hidden = NativePath(m_part);
-        if (::linkat(m_fd, "", AT_FDCWD, hidden.constData(), AT_EMPTY_PATH) != 0 &&
-            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, hidden.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST)
-                continue;
-            m_part.clear();
-            fail(errno);
-        }
         m_cleanupTicket = AddEndCleanup([hidden] { ::unlink(hidden.constData()); });
-        if (::rename(hidden.constData(), target.constData()) != 0) {
-            const int error = errno;
-            ::unlink(hidden.constData());
-            forgetPart();
-            fail(error);
-        }
-        forgetPart();
-        return Placed::Done;
     }
-    m_part.clear();
-    fail(EEXIST);
+    const QByteArray part = NativePath(m_part);
+    // The names are swapped in one step, and the file swapped out must be the one looked at: when
+    // another program put a file there meanwhile, it gets its name back and the name is looked at
+    // again.
+    if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        struct stat out {};
+        if (::lstat(part.constData(), &out) == 0 && out.st_dev == checked.st_dev && out.st_ino == checked.st_ino) {
+            ::unlink(part.constData());
+            forgetPart();
+            return Placed::Done;
+        }
+        if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0)
+            fail(errno);
+        return Placed::Retry;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        fail(errno);
+    // No swapping on this file system: a rename, right after the look.
+    if (::rename(part.constData(), target.constData()) != 0)
+        fail(errno);
+    forgetPart();
+    return Placed::Done;
 }
 
 }  // namespace tonalith

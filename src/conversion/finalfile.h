@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <mutex>
@@ -62,16 +63,18 @@ public:
     // The hidden part file's path; empty for a file without a name.
     const QString& partPath() const { return m_part; }
 
-    // Closes the file and puts it in place: at the output path when nothing is there or what is
-    // there is an MP3 the program made (it carries the mark) in an earlier run; otherwise at the
-    // first "NAME (N).mp3" for which that holds. Returns the path written. Throws Failure.
+    // Syncs the file to disk, closes it and puts it in place: at the output path when nothing is
+    // there or what is there is an MP3 the program made in an earlier run from the same workbook
+    // (its mark names the one this file's mark names); otherwise at the first "NAME (N).mp3" for
+    // which that holds. Taking a free name is one step, so two programs never take the same.
+    // Returns the path written. Throws Failure.
     QString commit();
 
 private:
     enum class Placed { Done, Taken, Retry };
     Placed placeAt(const QString& path);
     Placed linkFresh(const QString& path);
-    Placed replace(const QString& path);
+    Placed replace(const QString& path, const struct stat& checked);
     QString hiddenName() const;
     void forgetPart();
     [[noreturn]] void fail(int error) const;
@@ -81,6 +84,7 @@ private:
     QString m_part;
     int m_fd = -1;
     int m_cleanupTicket = 0;
+    QByteArray m_workbook;  // the workbook this file's mark names
 };
 
 }  // namespace tonalith

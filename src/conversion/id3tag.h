@@ -1,7 +1,8 @@
 #pragma once
 // The ID3v2.3 tag in front of every MP3 the program makes: what players show (title, artist,
 // album, length), one chapter per sheet, and the private frame that marks the file as the
-// program's own, so that a later run may replace it and nothing else.
+// program's own, made from one workbook, so that a later conversion of that workbook may replace
+// it and nothing else.
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,7 @@ struct TagContent {
     QString encoderSettings;  // TSSE
     int64_t lengthMs = -1;    // TLEN; left out when negative
     std::vector<Chapter> chapters;
+    QByteArray workbook;  // which workbook the MP3 is made from (see WorkbookDigest); in the mark
 };
 
 // The owner identifier of the private frame that marks the program's files.
@@ -38,8 +40,9 @@ inline constexpr size_t MaxChapters = 255 * 255;
 // where it fits, UTF-16 otherwise. Chapter titles are cut to 255 characters.
 QByteArray Id3Tag(const TagContent& content);
 
-// True when the open file starts with an ID3v2.3 tag that holds the program's mark. Reads only
-// the tag's frame headers and the private frames' owners.
-bool CarriesMark(int fd);
+// True when the open file starts with an ID3v2.3 or v2.4 tag that holds the program's mark,
+// wherever a tag editor has moved it among the frames; *workbook then gets the workbook the mark
+// names (empty when it names none). Reads only the frame headers and the private frames.
+bool CarriesMark(int fd, QByteArray* workbook = nullptr);
 
 }  // namespace tonalith

@@ -19,37 +19,64 @@
 namespace tonalith {
 namespace {
 
-// Removes a folder of plain files. unlink never follows a link, so a link in the folder is
-// removed, never what it points to. When the program ends at once, a stage may still be making
-// files in the folder on another thread; so the folder is first moved into a new private folder
-// beside it, after which every file made by its old path fails instead of keeping it alive.
-void RemoveFlatFolder(const QByteArray& path) {
-    QByteArray holder = path.left(path.lastIndexOf('/') + 1) + "tonalith-XXXXXX";
-    QByteArray folder = path;
-    if (::mkdtemp(holder.data())) {
-        if (::rename(path.constData(), (holder + "/gone").constData()) == 0) {
-            folder = holder + "/gone";
-        } else {
-            ::rmdir(holder.constData());
-            holder.clear();
-        }
-    } else {
-        holder.clear();
-    }
+// The name a run folder's remains are moved under while they are removed: "being removed", so
+// that whatever a removal cut short leaves is taken away by the next start, whoever owned it.
+constexpr char RemovingPrefix[] = "tonalith-removing-";
+constexpr int RemovingNameSize = sizeof(RemovingPrefix) - 1 + 6;
+
+void (*g_removalStep)() = nullptr;
+
+void Step() {
+    if (g_removalStep)
+        g_removalStep();
+}
+
+// Empties a folder and removes it, its owner file last, so that a removal cut short leaves a
+// folder that still names its owner. unlink never follows a link, so a link in the folder is
+// removed, never what it points to; folders inside are emptied the same way down to depth.
+void EmptyAndRemove(const QByteArray& folder, int depth) {
+    QList<QByteArray> names;
     if (DIR* dir = ::opendir(folder.constData())) {
         while (dirent* entry = ::readdir(dir)) {
             const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            const QByteArray path = folder + '/' + name;
-            if (::unlink(path.constData()) != 0 && errno == EISDIR)
-                ::rmdir(path.constData());
+            if (name != "." && name != ".." && name != RunFolder::OwnerFileName)
+                names << name;
         }
         ::closedir(dir);
     }
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder + '/' + name;
+        Step();
+        if (::unlink(path.constData()) != 0 && errno == EISDIR) {
+            if (depth > 0)
+                EmptyAndRemove(path, depth - 1);
+            else
+                ::rmdir(path.constData());
+        }
+    }
+    Step();
+    ::unlink((folder + '/' + RunFolder::OwnerFileName).constData());
+    Step();
     ::rmdir(folder.constData());
-    if (!holder.isEmpty())
+}
+
+// Removes a run folder. It is first moved into a new private folder beside it whose name says
+// that it is being removed: when the program ends at once, a stage may still be making files in
+// the folder on another thread, and every file made by the old path then fails instead of
+// keeping it alive; and a removal cut short at any point leaves only folders the next start
+// removes.
+void RemoveFlatFolder(const QByteArray& path) {
+    QByteArray holder = path.left(path.lastIndexOf('/') + 1) + RemovingPrefix + "XXXXXX";
+    Step();
+    if (::mkdtemp(holder.data())) {
+        Step();
+        if (::rename(path.constData(), (holder + "/gone").constData()) == 0) {
+            EmptyAndRemove(holder, 1);
+            return;
+        }
         ::rmdir(holder.constData());
+    }
+    EmptyAndRemove(path, 0);
 }
 
 // This process as the owner file records it: the process id and the process's start time in
@@ -111,6 +138,8 @@ bool Abandoned(const QByteArray& path, const struct stat& info) {
 
 const char* const RunFolder::OwnerFileName = "owner";
 
+void SetRemovalStepForTesting(void (*step)()) { g_removalStep = step; }
+
 int RemoveAbandonedRunFolders() {
     const QByteArray temp = NativePath(TempFolder());
     DIR* dir = ::opendir(temp.constData());
@@ -119,24 +148,22 @@ int RemoveAbandonedRunFolders() {
     QList<QByteArray> abandoned;
     while (dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (!name.startsWith("tonalith-") || name.size() != 15)
+        const bool removing = name.startsWith(RemovingPrefix) && name.size() == RemovingNameSize;
+        if (!removing && (!name.startsWith("tonalith-") || name.size() != 15))
             continue;
         const QByteArray path = temp + '/' + name;
         struct stat info {};
         // Only real folders of this user: never follow a link, never touch another's folder.
         if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
             continue;
-        if (Abandoned(path, info))
+        if (removing || Abandoned(path, info))
             abandoned << path;
     }
     ::closedir(dir);
     int removed = 0;
     for (const QByteArray& path : abandoned) {
-        const QByteArray gone = path + "/gone";
-        struct stat info {};
-        if (::lstat(gone.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            RemoveFlatFolder(gone);
-        RemoveFlatFolder(path);
+        // Remains of a removal cut short hold the run folder one level down, as "gone".
+        EmptyAndRemove(path, 1);
         removed += ::access(path.constData(), F_OK) != 0 ? 1 : 0;
     }
     return removed;

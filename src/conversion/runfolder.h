@@ -36,8 +36,13 @@ private:
 };
 
 // Removes the run folders in TEMP whose owning process has ended without removing them (killed
-// outright): only this user's own folders, and only those whose owner is known to be gone. Never
-// reports anything; returns how many were removed.
+// outright): only this user's own folders, and only those whose owner is known to be gone, or
+// whose removal had begun when it was cut short. Never reports anything; returns how many were
+// removed.
 int RemoveAbandonedRunFolders();
+
+// Calls step before each change a run folder's removal makes, so that a test can end the
+// process at every point of it; nullptr for none.
+void SetRemovalStepForTesting(void (*step)());
 
 }  // namespace tonalith

@@ -4,6 +4,9 @@
 #include "common/paths.h"
 #include "voice/speechengine.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
 namespace tonalith {
 
 QString VoiceDisplayName(int voiceIndex) {
@@ -24,6 +27,15 @@ QString EncoderSettings(const MpegStream& firstPart) {
            QStringLiteral(" -h");
 }
 
+QByteArray WorkbookDigest(const QString& workbookPath) {
+    const QFileInfo info(workbookPath);
+    // Through every link to the file itself; a path that cannot be resolved counts as written.
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty())
+        real = info.absoluteFilePath();
+    return QCryptographicHash::hash(NativePath(real), QCryptographicHash::Sha256).toHex();
+}
+
 TagContent WorkbookTag(const QString& workbookPath, const QString& voiceName, const MpegStream& firstPart,
                        int64_t lengthMs, std::vector<Chapter> chapters) {
     TagContent tag;
@@ -36,6 +48,7 @@ TagContent WorkbookTag(const QString& workbookPath, const QString& voiceName, co
     tag.encoderSettings = EncoderSettings(firstPart);
     tag.lengthMs = lengthMs;
     tag.chapters = std::move(chapters);
+    tag.workbook = WorkbookDigest(workbookPath);
     return tag;
 }
 

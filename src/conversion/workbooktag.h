@@ -19,6 +19,10 @@ QString VoiceDisplayName(int voiceIndex);
 // "Tonalith 0.1.0, LAME 3.100 -h": the program and the encoder with its one setting.
 QString EncoderSettings(const MpegStream& firstPart);
 
+// Which workbook an MP3 is made from, as its mark tells it: a digest (SHA-256, hexadecimal) of
+// the workbook's real path, so that the mark names one file without showing where it lives.
+QByteArray WorkbookDigest(const QString& workbookPath);
+
 TagContent WorkbookTag(const QString& workbookPath, const QString& voiceName, const MpegStream& firstPart,
                        int64_t lengthMs, std::vector<Chapter> chapters);
 

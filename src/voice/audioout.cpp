@@ -2,6 +2,10 @@
 
 #include "common/failure.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
@@ -42,6 +46,30 @@ struct OperationRelease {
 
 [[noreturn]] void fail(const QString& reason) {
     throw Failure(QStringLiteral("No sound output could be opened: %1").arg(reason), FailureNumber::DeviceUnavailable);
+}
+
+// Where to look for the sound server. Left to the library (nullptr) where the environment names
+// a server or a runtime folder. Without either, the library would make a runtime folder of its
+// own in TEMP, and a link to it in the home folder, only to find nothing there when no server
+// runs; so the places a server of this user or of the system listens at are named instead.
+QByteArray ServerList() {
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER") || !qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH") ||
+        !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return {};
+    QByteArrayList servers;
+    QByteArray machine;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(path));
+        if (machine.isEmpty() && file.open(QIODevice::ReadOnly))
+            machine = file.readLine(64).trimmed();
+    }
+    QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = qgetenv("HOME") + "/.config";
+    if (!machine.isEmpty())
+        servers << "unix:" + config + "/pulse/" + machine + "-runtime/native";
+    servers << "unix:/var/run/pulse/native";
+    return servers.join(' ');
 }
 
 }  // namespace
@@ -88,7 +116,9 @@ AudioOutput::AudioOutput(int connectMs) : m_connection(std::make_unique<Connecti
     if (!c.context)
         fail(QStringLiteral("the sound system cannot be used"));
     // Never start a sound server of our own: without one there is no output to speak on.
-    if (pa_context_connect(c.context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    const QByteArray servers = ServerList();
+    if (pa_context_connect(c.context.get(), servers.isEmpty() ? nullptr : servers.constData(), PA_CONTEXT_NOAUTOSPAWN,
+                           nullptr) < 0)
         fail(c.lastError());
     const bool connected = c.runUntil(
         [&] {

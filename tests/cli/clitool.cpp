@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,18 @@ QString WriteCsv(const QString& path, int rows, const QString& word) {
 QStringList NamesIn(const QString& folder, const QString& pattern) {
     return QDir(folder).entryList({pattern}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+QString UsableStrace() {
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return {};
+    QProcess probe;
+    probe.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=connect"),
+                         QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
+    const bool works =
+        probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return works ? strace : QString();
 }
 
 }  // namespace tonalith::testkit

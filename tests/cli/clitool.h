@@ -37,5 +37,7 @@ QByteArray ReadBytes(const QString& path);
 QString WriteCsv(const QString& path, int rows, const QString& word = QStringLiteral("row"));
 // Names in folder matching the pattern, hidden ones included.
 QStringList NamesIn(const QString& folder, const QString& pattern);
+// strace, when it is installed and allowed to trace here (a container may forbid it); else empty.
+QString UsableStrace();
 
 }  // namespace tonalith::testkit

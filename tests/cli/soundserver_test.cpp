@@ -15,19 +15,6 @@ namespace {
 
 constexpr char RepeatableVoice[] = "en-us - eSpeak NG";  // an eSpeak NG voice: its library opens audio
 
-// strace, when it is installed and allowed to trace here (a container may forbid it).
-QString UsableStrace() {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        return {};
-    QProcess probe;
-    probe.start(strace, {QStringLiteral("-f"), QStringLiteral("-e"), QStringLiteral("trace=connect"),
-                         QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
-    const bool works =
-        probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    return works ? strace : QString();
-}
-
 TEST(ConvertWithoutSound, NeverReachesTheSoundServer) {
     const QString strace = UsableStrace();
     for (const bool named : {false, true}) {

@@ -1,11 +1,20 @@
 #include "common/settings.h"
 #include "common/failure.h"
+#include "common/paths.h"
+#include "support/scripteddialogs.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <functional>
 
 using namespace tonalith;
 
@@ -70,4 +79,95 @@ TEST(Settings, ScrambleRoundTripsAndWrapsAt255) {
                 ScrambleText(QStringLiteral("/x/Samples/ä.xls|/x/Samples/b.ods"), SnapshotKey));
     EXPECT_EQ(UnscrambleText(GetSetting(QStringLiteral("Snapshot")), SnapshotKey),
               QStringLiteral("/x/Samples/ä.xls|/x/Samples/b.ods"));
+}
+
+namespace {
+
+// Removes whatever stands at the settings file's place.
+void RemoveSettingsFile() {
+    const QByteArray path = QFile::encodeName(testkit::SettingsFile());
+    if (::unlink(path.constData()) != 0)
+        ::rmdir(path.constData());
+}
+
+// A character device of our own where the system lets us make one; else the system's null
+// device, which a user who cannot make devices cannot replace either.
+QString CharacterDevice() {
+    const QString own = testkit::MakeTempFolder(QStringLiteral("dev")) + QStringLiteral("/null");
+    if (::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        return own;
+    return QStringLiteral("/dev/null");
+}
+
+struct Kind {
+    mode_t type = 0;
+    QString target;
+};
+
+Kind KindOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_mode & S_IFMT, QFile::symLinkTarget(path)};
+}
+
+}  // namespace
+
+TEST(Settings, EveryKindOfSettingsFile) {
+    const QString file = testkit::SettingsFile();
+    const QString elsewhere = testkit::MakeTempFolder(QStringLiteral("dotfiles")) + QStringLiteral("/Quilvara.conf");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool stored;  // false: nothing is read from it or written to it, and it is told once
+    };
+    const Case cases[] = {
+        {"missing", [] {}, true},
+        {"garbage", [&] { WriteBytesFile("\x01\xff[[[=\n=x\n[Tonalith\nKind", file); }, true},
+        {"a folder", [&] { QDir().mkpath(file); }, false},
+        {"a FIFO", [&] { ::mkfifo(QFile::encodeName(file).constData(), 0600); }, false},
+        {"a link to a regular file",
+         [&] {
+             WriteBytesFile("[Tonalith]\nOther=kept\n", elsewhere);
+             QFile::link(elsewhere, file);
+         },
+         true},
+        {"a link to a device", [&] { QFile::link(CharacterDevice(), file); }, false},
+        {"a link to nothing", [&] { QFile::link(elsewhere + QStringLiteral(".gone"), file); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveSettingsFile();
+        GetSetting(QStringLiteral("Kind"));  // a usable store again: a file that goes bad is told anew
+        c.make();
+        const Kind before = KindOf(file);
+        {
+            testkit::ScriptedDialogs dialogs;
+            if (!c.stored)
+                dialogs.expectMessage();
+            EXPECT_EQ(GetSetting(QStringLiteral("Kind"), QStringLiteral("absent")), QStringLiteral("absent"));
+            SaveSetting(QStringLiteral("Kind"), QStringLiteral("one"));
+            SaveSetting(QStringLiteral("Kind"), QStringLiteral("two"));
+            EXPECT_EQ(GetSetting(QStringLiteral("Kind")), QStringLiteral("two")) << "kept for the rest of the run";
+            if (!c.stored) {
+                ASSERT_EQ(dialogs.messages().size(), 1);
+                EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("cannot be stored")));
+            }
+        }
+        if (c.stored) {
+            QSettings written(file, QSettings::IniFormat);
+            EXPECT_EQ(written.value(QStringLiteral("Tonalith/Kind")).toString(), QStringLiteral("two"));
+        } else {
+            const Kind after = KindOf(file);
+            EXPECT_EQ(after.type, before.type) << "never replaced";
+            EXPECT_EQ(after.target, before.target);
+        }
+        if (before.type == S_IFLNK && c.stored) {
+            EXPECT_EQ(KindOf(file).type, mode_t(S_IFLNK)) << "the link stays and the target is written";
+            QSettings target(elsewhere, QSettings::IniFormat);
+            EXPECT_EQ(target.value(QStringLiteral("Tonalith/Kind")).toString(), QStringLiteral("two"));
+            EXPECT_EQ(target.value(QStringLiteral("Tonalith/Other")).toString(), QStringLiteral("kept"));
+        }
+    }
+    RemoveSettingsFile();
 }

@@ -5,6 +5,7 @@
 #include "conversion/id3tag.h"
 #include "conversion/join.h"
 #include "conversion/runfolder.h"
+#include "conversion/workbooktag.h"
 #include "runkit.h"
 #include "support/scripteddialogs.h"
 #include "support/standinspeech.h"
@@ -126,7 +127,9 @@ TEST(ConversionRun, OneChunkReplacesTheProgramsOwnEarlierMp3) {
     const QString data = MakeTempFolder(QStringLiteral("data"));
     const QString book = Workbook(data, QStringLiteral("Budget.2021.xls"));
     const QString output = data + QStringLiteral("/Budget.2021.mp3");
-    WriteBytesFile(Id3Tag(TagContent{}) + "an older MP3", output);
+    TagContent earlier;
+    earlier.workbook = WorkbookDigest(book);  // made from this very workbook
+    WriteBytesFile(Id3Tag(earlier) + "an older MP3", output);
 
     ScriptedDialogs dialogs;
     dialogs.expectMessage(Done());

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,59 @@ using namespace tonalith::testkit;
 
 namespace {
 
-QByteArray Ours(const char* audio) {
+constexpr char BookDigest[] = "b00c";  // stands for WorkbookDigest of the workbook converted
+
+QByteArray Ours(const char* audio, const char* workbook = BookDigest) {
     TagContent content;
     content.title = QStringLiteral("Book");
+    content.workbook = workbook;
     return Id3Tag(content) + audio;
+}
+
+QByteArray BigEndian(uint32_t value) {
+    return QByteArray(1, char(value >> 24)) + char(value >> 16) + char(value >> 8) + char(value);
+}
+
+QByteArray SyncSafe(uint32_t value) {
+    return QByteArray(1, char((value >> 21) & 0x7F)) + char((value >> 14) & 0x7F) + char((value >> 7) & 0x7F) +
+           char(value & 0x7F);
+}
+
+// One frame as a tag of the version stores it.
+QByteArray Frame(int version, const char* id, const QByteArray& body, char flags = 0) {
+    return QByteArray(id, 4) + (version == 4 ? SyncSafe(body.size()) : BigEndian(body.size())) + '\0' + flags + body;
+}
+
+QByteArray Tag(int version, char flags, const QByteArray& frames) {
+    return QByteArray("ID3", 3) + char(version) + '\0' + flags + SyncSafe(frames.size()) + frames;
+}
+
+// Unsynchronisation: a zero after every 0xFF that a sync or a zero follows.
+QByteArray Unsynchronised(const QByteArray& data) {
+    QByteArray out;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out += data[i];
+        if (uchar(data[i]) == 0xFF && (i + 1 == data.size() || uchar(data[i + 1]) >= 0xE0 || data[i + 1] == '\0'))
+            out += '\0';
+    }
+    return out;
+}
+
+// The mark's body for the workbook, as the program writes it.
+QByteArray MarkBody(const char* workbook = BookDigest) {
+    const QByteArray tag = Ours("", workbook);
+    const qsizetype at = tag.indexOf("Tonalith");
+    return tag.mid(at, tag.indexOf("TIT2") - at);
+}
+
+// A tag as editors write it: the mark after other frames (some large), padding at the end.
+QByteArray Edited(int version, const QByteArray& mark = MarkBody(), char markFlags = 0) {
+    const QByteArray text = '\0' + QByteArray("Book");
+    const QByteArray picture = '\0' + QByteArray("image/png\0\3\0", 13) + QByteArray(300, '\xFF');
+    return Tag(version, 0,
+               Frame(version, "TIT2", text) + Frame(version, "APIC", picture) + Frame(version, "TCON", text) +
+                   Frame(version, "PRIV", mark, markFlags) + QByteArray(64, '\0')) +
+           "audio";
 }
 
 QStringList HiddenParts(const QString& folder) {
@@ -65,10 +116,26 @@ TEST_P(FinalFileModes, ReplacesOnlyTheProgramsOwnMp3) {
     const Case cases[] = {
         {"nothing there", [](const QString&) {}, "Book.mp3"},
         {"an MP3 the program made", file("Book.mp3", Ours("earlier")), "Book.mp3"},
+        {"an MP3 the program made from another workbook", file("Book.mp3", Ours("other", "0the2")), "Book (2).mp3"},
+        {"a mark that names no workbook", file("Book.mp3", Ours("earlier", "")), "Book (2).mp3"},
+        {"the mark moved by an editor (ID3v2.3)", file("Book.mp3", Edited(3)), "Book.mp3"},
+        {"the mark moved by an editor (ID3v2.4)", file("Book.mp3", Edited(4)), "Book.mp3"},
+        {"a marked ID3v2.4 frame with a data length",
+         file("Book.mp3", Edited(4, SyncSafe(MarkBody().size()) + MarkBody(), 0x01)), "Book.mp3"},
+        {"an unsynchronised ID3v2.3 tag",
+         file("Book.mp3", Tag(3, char(0x80),
+                              Unsynchronised(Frame(3, "APIC", QByteArray("\xFF\xE0\xFF\0\xFF", 5)) + Frame(3, "PRIV", MarkBody())))),
+         "Book.mp3"},
+        {"an ID3v2.3 tag with an extended header",
+         file("Book.mp3", Tag(3, 0x40, BigEndian(6) + QByteArray(6, '\0') + Frame(3, "PRIV", MarkBody()))),
+         "Book.mp3"},
+        {"another workbook's mark moved by an editor", file("Book.mp3", Edited(4, MarkBody("0the2"))),
+         "Book (2).mp3"},
+        {"an encrypted private frame", file("Book.mp3", Edited(3, MarkBody(), 0x40)), "Book (2).mp3"},
         {"a file without the mark", file("Book.mp3", "the user's own"), "Book (2).mp3"},
         {"a tag without the mark", file("Book.mp3", unmarked), "Book (2).mp3"},
         {"a private frame of another owner", file("Book.mp3", otherOwner), "Book (2).mp3"},
-        {"an ID3v2.4 tag", file("Book.mp3", QByteArray(Ours("audio")).replace(3, 1, "\x04")), "Book (2).mp3"},
+        {"an ID3v2.2 tag", file("Book.mp3", QByteArray(Ours("audio")).replace(3, 1, "\x02")), "Book (2).mp3"},
         {"a cut-off tag", file("Book.mp3", Ours("").left(12)), "Book (2).mp3"},
         {"an empty file", file("Book.mp3", ""), "Book (2).mp3"},
         {"two foreign files, then one of ours",
@@ -113,14 +180,14 @@ TEST_P(FinalFileModes, AWorkbookOfTheSameRunGetsTheNextNumber) {
     const QString book = dir + QStringLiteral("/Book.mp3");
     RunOutputs run;
     EXPECT_EQ(Place(book, run, Ours("xlsx")), book);
-    EXPECT_EQ(Place(book, run, Ours("csv")), dir + QStringLiteral("/Book (2).mp3"));
-    EXPECT_EQ(Place(book, run, Ours("ods")), dir + QStringLiteral("/Book (3).mp3"));
+    EXPECT_EQ(Place(book, run, Ours("csv", "c5f")), dir + QStringLiteral("/Book (2).mp3"));
+    EXPECT_EQ(Place(book, run, Ours("ods", "0d5")), dir + QStringLiteral("/Book (3).mp3"));
     EXPECT_EQ(ReadFile(book), Ours("xlsx"));
 
-    RunOutputs nextRun;  // replaces the earlier run's MP3s, in the same order
+    RunOutputs nextRun;  // each replaces the MP3 of its own workbook, in any order
+    EXPECT_EQ(Place(book, nextRun, Ours("csv again", "c5f")), dir + QStringLiteral("/Book (2).mp3"));
     EXPECT_EQ(Place(book, nextRun, Ours("xlsx again")), book);
-    EXPECT_EQ(Place(book, nextRun, Ours("csv again")), dir + QStringLiteral("/Book (2).mp3"));
-    EXPECT_EQ(ReadFile(dir + QStringLiteral("/Book (2).mp3")), Ours("csv again"));
+    EXPECT_EQ(ReadFile(dir + QStringLiteral("/Book (2).mp3")), Ours("csv again", "c5f"));
     EXPECT_TRUE(HiddenParts(dir).isEmpty());
 }
 
@@ -168,6 +235,23 @@ TEST(FinalFile, TheFirstFileOfARunInAFolderRemovesAbandonedParts) {
     EXPECT_FALSE(PathExists(dir + QLatin1Char('/') + abandoned));
     for (const QString& name : kept)
         EXPECT_TRUE(PathExists(dir + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// A tag editor saves the tag as ID3v2.4 and moves the frames about; the MP3 stays the program's.
+TEST(FinalFile, AnMp3RetaggedByATagEditorIsReplacedAsTheProgramsOwn) {
+    const QString mid3v2 = QStandardPaths::findExecutable(QStringLiteral("mid3v2"));
+    if (mid3v2.isEmpty())
+        GTEST_SKIP() << "mid3v2 is not installed";
+    const QString dir = MakeTempFolder(QStringLiteral("final"));
+    const QString book = dir + QStringLiteral("/Book.mp3");
+    WriteBytesFile(Ours("earlier"), book);
+    ASSERT_EQ(QProcess::execute(mid3v2, {QStringLiteral("--genre"), QStringLiteral("Speech"), QStringLiteral("--song"),
+                                         QStringLiteral("Renamed \u00e9"), book}),
+              0);
+    ASSERT_TRUE(ReadFile(book).startsWith(QByteArray("ID3\x04", 4))) << "saved as ID3v2.4";
+    RunOutputs outputs;
+    EXPECT_EQ(Place(book, outputs, Ours("new")), book);
+    EXPECT_EQ(ReadFile(book), Ours("new"));
 }
 
 TEST(FinalFile, NumberedNames) {

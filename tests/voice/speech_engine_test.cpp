@@ -13,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace tonalith;
 using testkit::WavFile;
@@ -256,6 +262,30 @@ TEST(AudioOutput, WithoutASoundServerFailsWithADescription) {
         EXPECT_TRUE(failure.description().startsWith(QStringLiteral("No sound output could be opened: ")))
             << failure.description().toStdString();
     }
+}
+
+// Test Speed where no sound server runs and the session names no runtime folder: the sound
+// library is not let make one of its own in TEMP, nor a link to one in the home folder.
+TEST(AudioOutput, WithoutASoundServerLeavesNothingInTemp) {
+    const QString temp = testkit::MakeTempFolder(QStringLiteral("temp"));
+    const QString config = testkit::MakeTempFolder(QStringLiteral("config"));
+    const QByteArrayList names = {"TEMP", "TMPDIR", "TMP", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "PULSE_SERVER"};
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+    for (const QByteArray& name : names)
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name.constData())
+                                     ? std::optional<QByteArray>(qgetenv(name.constData()))
+                                     : std::nullopt);
+    for (const char* name : {"TEMP", "TMPDIR", "TMP"})
+        qputenv(name, QFile::encodeName(temp));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("PULSE_SERVER");
+    EXPECT_THROW(AudioOutput output(500), Failure);
+    for (const auto& [name, value] : saved)
+        value ? qputenv(name.constData(), *value) : qunsetenv(name.constData());
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(config + QStringLiteral("/pulse")).entryList({QStringLiteral("*runtime*")}, QDir::AllEntries),
+              QStringList());
 }
 
 // Speaking aloud with no sound output says so, once, instead of ending in silence.
