@@ -18,6 +18,7 @@ packages=(
   python3-mutagen  # the tests read the MP3s' tags back with an independent reader
   desktop-file-utils
   clang libclang-rt-14-dev
+  clang-format  # the code style check in scripts/test.sh
 )
 
 as_root() {

@@ -41,9 +41,9 @@ void RemoveFlatFolder(const QByteArray& path) {
             const QByteArray name(entry->d_name);
             if (name == "." || name == "..")
                 continue;
-            const QByteArray path = folder + '/' + name;
-            if (::unlink(path.constData()) != 0 && errno == EISDIR)
-                ::rmdir(path.constData());
+            const QByteArray inside = folder + '/' + name;
+            if (::unlink(inside.constData()) != 0 && errno == EISDIR)
+                ::rmdir(inside.constData());
         }
         ::closedir(dir);
     }
