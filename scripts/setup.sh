@@ -19,6 +19,7 @@ packages=(
   strace  # the tests look at the system calls of the built tool (connections, syncs)
   desktop-file-utils
   clang libclang-rt-14-dev
+  clang-format  # the code style check in scripts/test.sh
 )
 
 as_root() {

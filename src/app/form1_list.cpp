@@ -247,11 +247,11 @@ void Form1::PushButton4_Click() {
 
 // Files and folders dropped from the desktop: a file as dropped, a folder as the workbooks in
 // and below it.
-bool Form1::ListView1_OLEDragOver(const QMimeData* data) { return !DroppedPaths(data).isEmpty(); }
+bool Form1::ListView1_OLEDragOver(const QMimeData* mime) { return !DroppedPaths(mime).isEmpty(); }
 
-void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
+void Form1::ListView1_OLEDragDrop(const QMimeData* mime) {
     Trap trap(DropLiteral);
-    const QStringList dropped = DroppedPaths(data);
+    const QStringList dropped = DroppedPaths(mime);
     ListViewItems list(ListView1);
     for (const QString& path : dropped) {
         if (IsFolder(path)) {

@@ -14,6 +14,7 @@ bool HeadlessHost::isSaving() {
 }
 
 void HeadlessHost::setSaving(bool saving) {
+    Q_ASSERT(std::this_thread::get_id() == m_thread);
     m_gate.checkpoint();
     m_saving = saving;
 }

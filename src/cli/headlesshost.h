@@ -7,6 +7,8 @@
 #include "conversion/conversionrun.h"
 #include "conversion/runhost.h"
 
+#include <thread>
+
 namespace tonalith::cli {
 
 struct SpeechAndOutput {
@@ -42,6 +44,8 @@ private:
     const QString m_path;
     const SpeechAndOutput m_settings;
     StopGate& m_gate;
+    // A host serves one conversion, on the thread that made it.
+    const std::thread::id m_thread = std::this_thread::get_id();
     bool m_saving = false;
     double m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");

@@ -3,6 +3,8 @@
 #include "common/wait.h"
 #include "common/workcontext.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <chrono>
 
@@ -14,6 +16,7 @@ TaskGroup::~TaskGroup() {
 }
 
 int TaskGroup::start(std::function<void()> work) {
+    Q_ASSERT(std::this_thread::get_id() == m_owner);
     std::lock_guard lock(m_mutex);
     const int task = m_started++;
     m_threads.emplace(task, std::thread([this, task, work = std::move(work), context = CurrentWorkContext()] {
@@ -34,6 +37,7 @@ int TaskGroup::start(std::function<void()> work) {
 }
 
 std::vector<TaskGroup::Ended> TaskGroup::wait(int ms) {
+    Q_ASSERT(std::this_thread::get_id() == m_owner);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     // On the window's thread the wait is cut into slices with the events handled between them.

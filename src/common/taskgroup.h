@@ -42,6 +42,8 @@ private:
     std::map<int, std::thread> m_threads;
     std::vector<Ended> m_ended;
     int m_started = 0;
+    // Tasks are started and their ends taken in on the thread that made the group.
+    const std::thread::id m_owner = std::this_thread::get_id();
 };
 
 }  // namespace tonalith

@@ -6,10 +6,31 @@
 
 namespace tonalith {
 
-int CountMpegFrames(const char* data, qsizetype size) {
+bool ParseMpegFrameHeader(const unsigned char* h, MpegFrameHeader& out) {
     static const int bitratesV1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
     static const int bitratesV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     static const int ratesV1[3] = {44100, 48000, 32000};
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return false;
+    const int version = (h[1] >> 3) & 3;
+    const int layer = (h[1] >> 1) & 3;  // 1: layer III
+    const int bitrateIndex = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    if (version == 1 || layer != 1 || rateIndex == 3)
+        return false;
+    const int bitrate = (version == 3 ? bitratesV1 : bitratesV2)[bitrateIndex];
+    if (bitrate == 0)
+        return false;
+    out.version = version;
+    out.mono = (h[3] >> 6) == 3;
+    out.crc = (h[1] & 1) == 0;
+    out.sampleRate = ratesV1[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    out.samples = version == 3 ? 1152 : 576;
+    out.bytes = (version == 3 ? 144000 : 72000) * bitrate / out.sampleRate + ((h[2] >> 1) & 1);
+    return true;
+}
+
+int CountMpegFrames(const char* data, qsizetype size) {
     const auto* d = reinterpret_cast<const unsigned char*>(data);
     qsizetype pos = 0;
     int frames = 0;
@@ -23,20 +44,10 @@ int CountMpegFrames(const char* data, qsizetype size) {
             pos += 128;
             continue;
         }
-        if (size - pos < 4 || d[pos] != 0xFF || (d[pos + 1] & 0xE0) != 0xE0)
+        MpegFrameHeader header;
+        if (size - pos < 4 || !ParseMpegFrameHeader(d + pos, header))
             return -1;
-        const int version = (d[pos + 1] >> 3) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-        const int layer = (d[pos + 1] >> 1) & 3;    // 1: layer III
-        const int bitrateIndex = d[pos + 2] >> 4;
-        const int rateIndex = (d[pos + 2] >> 2) & 3;
-        const int padding = (d[pos + 2] >> 1) & 1;
-        if (version == 1 || layer != 1 || rateIndex == 3)
-            return -1;
-        const int sampleRate = ratesV1[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-        const int bitrate = (version == 3 ? bitratesV1 : bitratesV2)[bitrateIndex];
-        if (bitrate == 0)
-            return -1;
-        pos += (version == 3 ? 144000 : 72000) * bitrate / sampleRate + padding;
+        pos += header.bytes;
         ++frames;
     }
     return pos == size ? frames : -1;

@@ -1,5 +1,7 @@
 #include "conversion/mpegstream.h"
 
+#include "conversion/mpegframes.h"
+
 #include "common/descriptor.h"
 #include "common/failure.h"
 #include "common/paths.h"
@@ -14,40 +16,6 @@ namespace {
 
 constexpr int DecoderDelay = 529;
 constexpr int LameEncoderDelay = 576;
-
-struct FrameHeader {
-    int version = 0;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    bool mono = false;
-    bool crc = false;
-    int sampleRate = 0;
-    int bytes = 0;
-    int samples = 0;
-};
-
-// A layer III frame header, or false.
-bool ParseHeader(const unsigned char* h, FrameHeader& out) {
-    static const int bitratesV1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int bitratesV2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-    static const int ratesV1[3] = {44100, 48000, 32000};
-    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
-        return false;
-    const int version = (h[1] >> 3) & 3;
-    const int layer = (h[1] >> 1) & 3;
-    const int bitrateIndex = h[2] >> 4;
-    const int rateIndex = (h[2] >> 2) & 3;
-    if (version == 1 || layer != 1 || rateIndex == 3)
-        return false;
-    const int bitrate = (version == 3 ? bitratesV1 : bitratesV2)[bitrateIndex];
-    if (bitrate == 0)
-        return false;
-    out.version = version;
-    out.mono = (h[3] >> 6) == 3;
-    out.crc = (h[1] & 1) == 0;
-    out.sampleRate = ratesV1[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    out.samples = version == 3 ? 1152 : 576;
-    out.bytes = (version == 3 ? 144000 : 72000) * bitrate / out.sampleRate + ((h[2] >> 1) & 1);
-    return true;
-}
 
 // LAME writes its name and version ("LAME3.100") into the spare bits of its frames.
 QString EncoderInFrame(const std::vector<unsigned char>& frame) {
@@ -65,7 +33,7 @@ QString EncoderInFrame(const std::vector<unsigned char>& frame) {
 }
 
 // Reads the Info/Xing header and the LAME tag after it from the first frame's bytes.
-void ReadInfoFrame(const std::vector<unsigned char>& frame, const FrameHeader& header, MpegStream& stream) {
+void ReadInfoFrame(const std::vector<unsigned char>& frame, const MpegFrameHeader& header, MpegStream& stream) {
     const size_t sideInfo = header.version == 3 ? (header.mono ? 17 : 32) : (header.mono ? 9 : 17);
     size_t at = 4 + (header.crc ? 2 : 0) + sideInfo;
     stream.encoder = EncoderInFrame(frame);
@@ -107,8 +75,8 @@ MpegStream ScanMpegStream(const QString& path) {
         const size_t got = ReadPart(file.get(), position, bytes, 4, path);
         if (got == 0)
             break;
-        FrameHeader header;
-        if (got < 4 || !ParseHeader(bytes, header))
+        MpegFrameHeader header;
+        if (got < 4 || !ParseMpegFrameHeader(bytes, header))
             throw notMpeg();
         if (stream.frames == 0) {
             stream.samplesPerFrame = header.samples;

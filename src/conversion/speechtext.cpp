@@ -270,8 +270,8 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
         if (prepare)
             code = QChar::toLower(code);
         if (code < 0x80) {  // e.g. the Kelvin sign lower-cases to k
-            const uint8_t mapped = CleanTable[code];
-            *o++ = mapped == Special ? ' ' : static_cast<char>(mapped);
+            const uint8_t cleaned = CleanTable[code];
+            *o++ = cleaned == Special ? ' ' : static_cast<char>(cleaned);
         } else if (HasWindows1252Code(code) && !IsLetter(code) &&
                    !(IsCurrency(code) && IsAmountCurrency(begin, at, p, end))) {
             *o++ = ' ';

@@ -210,7 +210,7 @@ TEST_P(FinalFileModes, UnfinishedFilesLeaveNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnnamedAndPartFiles, FinalFileModes, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "PartFile"; });
+                         [](const auto& mode) { return mode.param ? "Unnamed" : "PartFile"; });
 
 TEST(FinalFile, TheFirstFileOfARunInAFolderRemovesAbandonedParts) {
     const QString dir = MakeTempFolder(QStringLiteral("final"));

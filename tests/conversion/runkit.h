@@ -15,8 +15,8 @@
 #include <QStringList>
 
 #include <atomic>
-#include <mutex>
 #include <functional>
+#include <mutex>
 
 namespace tonalith::testkit {
 

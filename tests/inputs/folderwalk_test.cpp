@@ -258,7 +258,7 @@ TEST(FolderWalk, WorkbooksByTheirKind) {
         {"tpl.xltm", true},          {"tpl.ots", true},          {"prices.csv", true}, {"tabs.tsv", true},
         {"notes.txt", true},         {"Budget.mp3", false},      {"photo.png", false}, {"report.pdf", false},
         {"~$Budget.xlsx", false},    {"~temp.csv", false},       {"xlsx", false},      {".xlsx", false},
-        {"archive.xlsx.zip", false}, {"Budget.xlsx.mp3", false}, {"Big.xlsb", true},      {"Export.xml", true},
+        {"archive.xlsx.zip", false}, {"Budget.xlsx.mp3", false}, {"Big.xlsb", true},   {"Export.xml", true},
         {"flat.fods", true},
     };
     for (const Case& c : cases)

@@ -55,8 +55,8 @@ uint32_t RkDouble(double value, bool times100 = false);
 // A shared string item: plain text, or with formatting runs and phonetic text after it, which
 // a reader must step over.
 struct SstItem {
-    SstItem(std::string text, int runs = 0, std::string phonetic = {})
-        : text(std::move(text)), runs(runs), phonetic(std::move(phonetic)) {}
+    SstItem(std::string itemText, int itemRuns = 0, std::string itemPhonetic = {})
+        : text(std::move(itemText)), runs(itemRuns), phonetic(std::move(itemPhonetic)) {}
 
     std::string text;
     int runs = 0;
@@ -66,13 +66,13 @@ std::string SstItemRecord(const SstItem& item);
 
 struct XlsbSheet {
     // The used range is A1 whatever the cells unless given, as some writers store it.
-    XlsbSheet(std::string name, uint32_t state, std::string records, std::string usedRange = WsDim(0, 0, 0, 0),
-              std::string merges = {})
-        : name(std::move(name)),
-          state(state),
-          records(std::move(records)),
-          usedRange(std::move(usedRange)),
-          merges(std::move(merges)) {}
+    XlsbSheet(std::string sheetName, uint32_t sheetState, std::string cellRecords,
+              std::string usedRangeRecord = WsDim(0, 0, 0, 0), std::string mergeRecords = {})
+        : name(std::move(sheetName)),
+          state(sheetState),
+          records(std::move(cellRecords)),
+          usedRange(std::move(usedRangeRecord)),
+          merges(std::move(mergeRecords)) {}
 
     std::string name;
     uint32_t state = 0;     // 0 visible, 1 hidden, 2 very hidden

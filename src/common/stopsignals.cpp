@@ -1,9 +1,10 @@
-#include "cli/stopsignals.h"
+#include "common/stopsignals.h"
 
 #include "common/failure.h"
 #include "common/paths.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace tonalith::cli {
+namespace tonalith {
 namespace {
 
 constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP};
@@ -30,6 +31,7 @@ void onSignal(int number) {
 }  // namespace
 
 StopSignals::StopSignals() {
+    Q_ASSERT(g_pipe[0] < 0);  // one object at a time
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Failure(QStringLiteral("Cannot watch for Ctrl-C: %1").arg(SystemErrorText(errno)));
     struct sigaction action {};
@@ -56,4 +58,6 @@ int StopSignals::wait(int ms) {
     return ::read(g_pipe[0], &byte, 1) == 1 ? byte : 0;
 }
 
-}  // namespace tonalith::cli
+int StopSignals::descriptor() const { return g_pipe[0]; }
+
+}  // namespace tonalith
