@@ -86,9 +86,9 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
             << *only << " (sheets are counted from 0).\n";
         return ExitFailed;
     }
-    const auto writeLine = [&](std::string_view line) {
+    const auto writeLine = [&](std::string_view line, const std::string* saidAs) {
         if (spoken)
-            writeSpokenLines(line, out);
+            writeSpokenLines(saidAs ? *saidAs : line, out);
         else
             out << line << '\n';
     };

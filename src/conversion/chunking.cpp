@@ -1,5 +1,6 @@
 #include "conversion/chunking.h"
 #include "conversion/speechtext.h"
+#include "conversion/spokenlines.h"
 
 #include "common/paths.h"
 #include "common/textfile.h"
@@ -55,12 +56,23 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
     // Without a reader or a chunk file every pass would fail the same way again, and a failure
     // of one step in the loop would repeat for every line that follows: the loop ends at the
     // first failure, which has been reported.
+    // Lines said differently from how they read (dates in words), from beside the input.
+    const QString spokenPath = SpokenLinesFileName(inputPath);
+    std::optional<SpokenLinesReader> spoken;
+    try {
+        spoken.emplace(spokenPath);
+    } catch (...) {}
+    uint64_t lineNumber = 0;
+
     std::string cleaned;
     size_t characters = 0;
     while (reader && writer && !reader->atEnd()) {
         const bool ok = trap.at(138,
                                 [&] {
-                                    characters = PrepareSpeechLine(reader->readLine(), cleaned);
+                                    const std::string_view line = reader->readLine();
+                                    const std::string* said = spoken ? spoken->find(lineNumber) : nullptr;
+                                    ++lineNumber;
+                                    characters = PrepareSpeechLine(said ? *said : line, cleaned);
                                     cleaned.push_back('\n');
                                 }) &&
                         trap.at(140, [&] { writer->write(cleaned); }) &&
@@ -96,6 +108,8 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
     });
     trap.at(174, [&] { reader.reset(); });
     trap.at(176, [&] { DeleteFileQuiet(inputPath); });
+    spoken.reset();
+    DeleteFileQuiet(spokenPath);
     // The caller loops over the chunk files that exist; it relies on at least one.
     return std::max(created, 1);
 }

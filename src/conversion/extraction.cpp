@@ -1,5 +1,6 @@
 #include "conversion/extraction.h"
 #include "conversion/chapters.h"
+#include "conversion/spokenlines.h"
 #include "spreadsheet/sheetexport.h"
 
 #include "common/dialogs.h"
@@ -61,6 +62,24 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     std::optional<TextFileWriter> gathered;
     trap.at(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
 
+    // The lines said differently from how they read go beside output.txt. Without that file
+    // every line is said as it reads, which is no failure of the extraction.
+    const QString spokenPath = SpokenLinesFileName(runFolder + QStringLiteral("/output.txt"));
+    DeleteFileQuiet(spokenPath);
+    std::optional<SpokenLinesWriter> spoken;
+    try {
+        spoken.emplace(spokenPath);
+    } catch (...) {}
+    const auto sayLine = [&](uint64_t line, std::string_view said) {
+        if (!spoken)
+            return;
+        try {
+            spoken->add(line, said);
+        } catch (...) {
+            spoken.reset();
+        }
+    };
+
     // 120: every sheet in workbook order. Without a workbook, or without the gathered file to
     // write to, there is nothing to go through.
     const size_t sheetCount = workbook && gathered ? workbook->sheets().size() : 0;
@@ -74,8 +93,10 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         bool tooLarge = false;
         if (!trap.at(124, [&] {
                 try {
+                    const auto firstLine = static_cast<uint64_t>(lineCount);
                     SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                    limits::MaxWorkbookOutputBytes - gatheredBytes);
+                                    limits::MaxWorkbookOutputBytes - gatheredBytes,
+                                    [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); });
                 } catch (const WorkbookTextTooLarge&) {
                     tooLarge = true;
                     throw;
@@ -124,6 +145,13 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     try {
         WriteSheetStarts(sheetStarts, sheetStartsPath);
     } catch (...) {}
+
+    try {
+        if (spoken)
+            spoken->close();
+    } catch (...) {
+        DeleteFileQuiet(spokenPath);
+    }
 
     trap.at(146, [&] {
         if (gathered)

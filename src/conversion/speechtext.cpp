@@ -272,8 +272,10 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
         if (code < 0x80) {  // e.g. the Kelvin sign lower-cases to k
             const uint8_t cleaned = CleanTable[code];
             *o++ = cleaned == Special ? ' ' : static_cast<char>(cleaned);
-        } else if (HasWindows1252Code(code) && !IsLetter(code) &&
-                   !(IsCurrency(code) && IsAmountCurrency(begin, at, p, end))) {
+        } else if (code < 0xA0 || (HasWindows1252Code(code) && !IsLetter(code) &&
+                                   !(IsCurrency(code) && IsAmountCurrency(begin, at, p, end)))) {
+            // Control characters (C1 ones included, which have no code in the code page) are
+            // no part of what is said.
             *o++ = ' ';
         } else {
             o = EncodeUtf8(code, o);

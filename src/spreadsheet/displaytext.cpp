@@ -43,6 +43,7 @@ CellFormat::CellFormat(std::string code) : m_code(std::move(code)) {
     m_touchesText = !m_general && hasTextSection(m_code);
     if (!m_general)
         m_parsed = numfmt::parseCode(m_code);
+    m_date = !m_general && numfmt::isDateCode(m_code);
 }
 
 std::string CellFormat::number(double value, bool date1904) const {

@@ -23,12 +23,19 @@ public:
     const std::string& code() const { return m_code; }
     std::string number(double value, bool date1904) const;
     std::string text(std::string_view value) const;
+    // True when some numbers show as a date or time under this format.
+    bool showsDate() const { return m_date; }
+    // How a number shown as a date or time is said (numfmt::spokenValue); empty for any other.
+    std::string spoken(double value, bool date1904) const {
+        return m_date ? numfmt::spokenValue(value, m_parsed, date1904) : std::string();
+    }
 
 private:
     std::string m_code;
     numfmt::ParsedCode m_parsed;  // null for General
     bool m_general = true;
     bool m_touchesText = false;  // the code has a text section that changes how text shows
+    bool m_date = false;
 };
 
 // The en-US built-in format for an id; General for ids without one.

@@ -3,10 +3,43 @@
 #include "common/textfile.h"
 #include "spreadsheet/workbookfailure.h"
 
+#include <vector>
+
 namespace tonalith {
+
+namespace {
+
+// The file lines of a sheet line, as a reader of the file splits them.
+std::vector<std::string_view> fileLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n");
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return lines;
+        text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
+}
+
+size_t fileLineCount(std::string_view text) {
+    size_t count = 1;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++count;
+    return count;
+}
+
+}  // namespace
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line)>& sendLine, uint64_t maxBytes) {
+    return WriteSheetText(
+        workbook, index, workbookPath, [&](std::string_view line, const std::string*) { sendLine(line); }, maxBytes);
+}
+
+uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
+                        const std::function<void(std::string_view line, const std::string* spoken)>& send,
+                        uint64_t maxBytes) {
     SheetTextBuilder sheet;
     const auto sheetName = [&] {
         return index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
@@ -19,7 +52,7 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
                 QStringLiteral("%1 cannot be read: its text is larger than %2, the most this program converts from "
                                "one workbook (some 400 hours of speech).")
                     .arg(workbookPath, QLatin1String(limits::MaxWorkbookOutputText)));
-        sheet.writeLines(sendLine);
+        sheet.writeLinesWithSpoken(send);
         return bytes;
     } catch (const SheetTooLarge&) {
         throw WorkbookFailure(
@@ -29,13 +62,26 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 }
 
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                         const QString& sheetTextPath, uint64_t maxBytes) {
+                         const QString& sheetTextPath, uint64_t maxBytes, const SpokenLineSink& spokenLine) {
     TextFileWriter writer(sheetTextPath);
+    uint64_t fileLine = 0;
     const uint64_t bytes = WriteSheetText(
         workbook, index, workbookPath,
-        [&](std::string_view line) {
+        [&](std::string_view line, const std::string* spoken) {
             writer.write(line);
             writer.write("\n");
+            if (!spoken || !spokenLine) {
+                fileLine += spokenLine ? fileLineCount(line) : 0;
+                return;
+            }
+            // A spoken form changes no line break, so the two split alike; should they not,
+            // the line is said as it reads.
+            const std::vector<std::string_view> shown = fileLines(line);
+            const std::vector<std::string_view> said = fileLines(*spoken);
+            for (size_t k = 0; k < shown.size(); ++k)
+                if (said.size() == shown.size() && said[k] != shown[k])
+                    spokenLine(fileLine + k, said[k]);
+            fileLine += shown.size();
         },
         maxBytes);
     writer.close();

@@ -174,7 +174,31 @@ uint32_t SheetTextBuilder::firstColumn() const {
 
 uint32_t SheetTextBuilder::lineCount() const { return m_any ? m_lastRow - firstRow() + 1 : 0; }
 
+void SheetTextBuilder::setSpoken(uint32_t row, uint32_t column, std::string_view spoken) {
+    if (spoken.empty() || m_cellCount == 0)
+        return;
+    const Cell& last = cell(m_cellCount - 1);
+    if (last.row != row || last.column != column)
+        return;
+    m_spoken.insert_or_assign(cellKey(row, column), Spoken{last.block, last.offset, last.length,
+                                                           std::string(cutText(spoken, limits::MaxCellTextBytes))});
+}
+
+const std::string* SheetTextBuilder::spokenOf(const Cell& cell) const {
+    const auto found = m_spoken.find(cellKey(cell.row, cell.column));
+    if (found == m_spoken.end())
+        return nullptr;
+    const Spoken& spoken = found->second;
+    const bool sameValue = spoken.block == cell.block && spoken.offset == cell.offset && spoken.length == cell.length;
+    return sameValue ? &spoken.text : nullptr;
+}
+
 void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& sendLine) const {
+    writeLinesWithSpoken([&](std::string_view line, const std::string*) { sendLine(line); });
+}
+
+void SheetTextBuilder::writeLinesWithSpoken(
+    const std::function<void(std::string_view, const std::string*)>& send) const {
     if (!m_any)
         return;
     // Cells that did not come in order are put in order; for the same cell the value set last
@@ -195,9 +219,12 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
     const uint32_t firstLine = firstRow();
     const uint32_t leftColumn = firstColumn();
     std::string line;
+    std::string spokenLine;  // built beside the line while the sheet has spoken forms
     size_t next = 0;
     for (uint32_t row = firstLine; row <= m_lastRow; ++row) {
         line.clear();
+        spokenLine.clear();
+        bool spokenCells = false;
         uint32_t column = leftColumn;  // the column the line has reached
         while (next < m_cellCount && at(next).row == row) {
             // Skip to the last value given for this cell.
@@ -207,6 +234,15 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
             const Cell& found = at(last);
             if (line.size() + (found.column - column) + found.length + quotingOf(found) > limits::MaxLineBytes)
                 throw SheetTooLarge();
+            if (!m_spoken.empty()) {
+                spokenLine.append(found.column - column, '\t');
+                const std::string* spoken = spokenOf(found);
+                if (spoken)
+                    appendCell(spokenLine, *spoken, quotingFor(*spoken));
+                else
+                    appendCell(spokenLine, textOf(found), quotingOf(found));
+                spokenCells = spokenCells || spoken;
+            }
             line.append(found.column - column, '\t');
             column = found.column;
             appendCell(line, textOf(found), quotingOf(found));
@@ -215,7 +251,9 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
         if (line.size() + (m_lastColumn - column) > limits::MaxLineBytes)
             throw SheetTooLarge();
         line.append(m_lastColumn - column, '\t');
-        sendLine(line);
+        if (spokenCells)
+            spokenLine.append(m_lastColumn - column, '\t');
+        send(line, spokenCells ? &spokenLine : nullptr);
     }
 }
 

@@ -50,6 +50,9 @@ public:
     // grows with the cells, not with the text they repeat. The limit on cells is checked
     // before anything is added.
     void setCells(uint32_t row, uint32_t column, uint32_t count, std::string_view displayedText);
+    // What a cell says where that is not what it shows (a date said in words). Given after the
+    // cell's text, it holds for as long as that text does: a later value for the cell drops it.
+    void setSpoken(uint32_t row, uint32_t column, std::string_view spoken);
     // A merged area shows its value in its top-left cell only: drops every value inside these
     // areas except at their top-left corners.
     void keepTopLeftOnly(std::vector<CellArea> areas);
@@ -84,6 +87,9 @@ public:
     // Calls sendLine once per line, in row order, without line endings. Throws SheetTooLarge
     // for a line longer than the line limit, before that line is sent.
     void writeLines(const std::function<void(std::string_view line)>& sendLine) const;
+    // The same, with each line also as it is said: spoken is the line with the spoken form of
+    // each cell that has one in place of its text, or null when no cell of the line has one.
+    void writeLinesWithSpoken(const std::function<void(std::string_view line, const std::string* spoken)>& send) const;
 
     void clear();
 
@@ -140,6 +146,14 @@ private:
     uint64_t m_cellBytes = 0;  // the written text of every cell, quoting included
     // Long texts already stored, by content; the views point into the text blocks.
     std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> m_longTexts;
+    struct Spoken {
+        uint32_t block, offset, length;  // where the text it stands for is stored
+        std::string text;
+    };
+    static uint64_t cellKey(uint32_t row, uint32_t column) { return uint64_t{row} << 32 | column; }
+    // The spoken form of a cell whose value is the one it was given for, or null.
+    const std::string* spokenOf(const Cell& cell) const;
+    std::unordered_map<uint64_t, Spoken> m_spoken;
     Cell m_lastStored{};  // the text stored last, for a text that comes again at once
     bool m_storedAny = false;
     uint32_t m_firstRow = 0;

@@ -121,7 +121,10 @@ std::string EspeakBackend::spokenLine(const std::string& line) {
     // language has its own words for the signs, which espeak-ng knows and the English words
     // would be mispronounced as.
     const espeak_VOICE* voice = espeak_GetCurrentVoice();
-    const std::string_view language = voice && voice->languages ? voice->languages : "";
+    std::string_view language = voice && voice->languages ? voice->languages : "";
+    // The list starts with the first language's priority byte, then its name ("\2en-gb").
+    if (!language.empty())
+        language.remove_prefix(1);
     const bool english = language.starts_with("en") && (language.size() == 2 || language[2] == '-');
     std::string spoken = SpokenAmounts(line, english ? AmountForm::Words : AmountForm::Signs);
     // A zero byte would end the text early.

@@ -166,8 +166,9 @@ TEST(SpeechText, PreparingALine) {
          "b\xc3"
          "c\xed\xa0\x80"
          "d",
-         "a b c   d"},                               // stray bytes, cut sequence, surrogate
-        {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},  // four-byte characters pass
+         "a b c   d"},                                                   // stray bytes, cut sequence, surrogate
+        {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},                      // four-byte characters pass
+        {"bell\x07ring\x1f \xc2\x85next\xc2\x9f", "bell ring   next "},  // C0 and C1 controls
         {"", ""},
     };
     // Every ASCII character on its own: kept ones lower-cased, all others one space.

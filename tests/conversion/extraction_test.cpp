@@ -1,6 +1,7 @@
 // ReturnDocumentString: sheets gathered into output.txt in order, the progress texts, and
 // the report when a workbook cannot be read.
 #include "conversion/extraction.h"
+#include "conversion/chunking.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
@@ -56,6 +57,30 @@ TEST(ReturnDocumentString, GathersEverySheetInOrder) {
     EXPECT_EQ(run.output, "a\tb\nc\t\nd\ne\n");
     EXPECT_EQ(run.sheetText, "e\n");  // the last sheet's text stays
     EXPECT_EQ(run.barTexts, QStringList{QStringLiteral("Processing file Budget.xlsx")});
+}
+
+TEST(ReturnDocumentString, DatesAreSaidInWordsAndGatheredAsShown) {
+    // Two sheets, the second with a line broken inside a cell before its date, so the spoken
+    // lines are found by their place in the gathered text across sheets and line breaks.
+    testkit::ScriptedDialogs dialogs;
+    const QString folder = testkit::MakeTempFolder();
+    testkit::Xlsx xlsx;
+    xlsx.numFmts = "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>";
+    xlsx.cellXfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"14\"/>";
+    xlsx.sheets = {{"One", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>45296</v></c></row></sheetData>", ""},
+                   {"Two",
+                    "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Paid\non</t></is></c>"
+                    "<c r=\"B1\" s=\"2\"><v>45296</v></c></row>"
+                    "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>05/01/2024</t></is></c></row></sheetData>",
+                    ""}};
+    const QString path = xlsx.write(folder + QStringLiteral("/Dates.xlsx"));
+    const Extraction run = extract(path, folder);
+    EXPECT_EQ(run.output, "05/01/2024\n\"Paid\non\"\t1/5/2024\n05/01/2024\t\n");
+    const QString gathered = folder + QStringLiteral("/output.txt");
+    ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
+    EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)),
+              "5 january 2024\n paid\non  january 5, 2024\n05 01 2024 \n");
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/output-spoken.txt")));
 }
 
 TEST(ReturnDocumentString, AnEmptyOnlySheetGivesAnEmptyFile) {

@@ -245,6 +245,15 @@ TEST(NumberFormat, DatesAndTimes) {
         {"[h]:mm", 1.75, "42:00"},
         {"[mm]:ss", 0.1, "144:00"},
         {"[s]", 0.001, "86"},
+        // A duration in one unit keeps its sign; with more units, or as a time of day, it has none.
+        {"[h]", -1.2, "-28"},
+        {"[mm]", -1.2, "-1728"},
+        {"[ss]", -0.001, "-86"},
+        {"[h]:mm", -1.2, noDate.c_str()},
+        // The system's long date and time stand for their own formats, whatever follows them.
+        {"[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", 1, "Sunday, January 1, 1900"},
+        {"[$-x-sysdate]dddd", 45306, "Monday, January 15, 2024"},
+        {"[$-F400]h:mm:ss\\ AM/PM", 0.5, "12:00:00 PM"},
         {"yyyy\\-mm\\-dd\\Thh:mm", 45000.5, "2023-03-15T12:00"},
     });
     checkCases({{"yyyy-mm-dd", 0, "1904-01-01"},

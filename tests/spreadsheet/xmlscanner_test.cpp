@@ -61,6 +61,7 @@ TEST(XmlScanner, EventsAreTheSameInAnyPieces) {
          "<c r=\"A1\" t=\"s\"><v>3</v></c>"},
         {"\xEF\xBB\xBF<a>Caf\xC3\xA9 \xF0\x9F\x98\x80</a>", "<a>Caf\xC3\xA9 \xF0\x9F\x98\x80</a>"},
         {"<a>&lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#xe9;&#x1F600;</a>", "<a><>&\"' AB\xC3\xA9\xF0\x9F\x98\x80</a>"},
+        {"<a v=\"&#1;\">&#7;&#x1f;</a>", "<a v=\"\x01\">\x07\x1f</a>"},
         {"<a>one\r\ntwo\rthree\nfour\tfive</a>", "<a>one\ntwo\nthree\nfour\tfive</a>"},
         {"<a v=\"x\ty\r\nz&#10;&#9;\" w = 'a\"b>c' />", "<a v=\"x y z\n\t\" w=\"a\"b>c\"></a>"},
         {"<a><![CDATA[<b>&amp; ]] >\r\n]]></a>", "<a><b>&amp; ]] >\n</a>"},

@@ -1,6 +1,7 @@
 // What the voices say for the signs of amounts and for accented words, taken from the engines'
 // own reading: espeak-ng's phonemes, Flite's words.
 #include "conversion/speechtext.h"
+#include "spreadsheet/numberformat/numberformat.h"
 #include "voice/speechengine.h"
 #include "voice/spokentext.h"
 
@@ -89,6 +90,68 @@ TEST(SpokenText, FliteSaysTheSignsAndTheWholeWord) {
     EXPECT_EQ(std::count(words.begin(), words.end(), "minus"), 3) << said;
     for (const char* word : {"percent", "euros", "cafe"})
         EXPECT_TRUE(HasWord(said, word)) << word << " in: " << said;
+}
+
+// The sign form ("12.50 $") shares words with the word form ("dollar", "euros"), so each
+// voice's reading of the cleaned amounts is compared whole with its reading of the expected
+// form.
+TEST(SpokenText, EveryEnglishVoiceSaysMoneyInWords) {
+    std::string line;
+    PrepareSpeechLine(
+        "$12.50\t\xc2\xa3"
+        "3\t1 \xe2\x82\xac",
+        line);
+    const std::string words = "12 dollars 50 cents 3 pounds 1 euro";
+    const std::string signs = "12.50 $ 3 \xc2\xa3 1 \xe2\x82\xac";
+    for (const char* id : {"espeak:gmw/en", "espeak:gmw/en-US", "espeak:gmw/en-GB-scotland", "espeak:gmw/de"}) {
+        SCOPED_TRACE(id);
+        const VoiceToken voice = Voice(id);
+        const bool english = std::string_view(id).starts_with("espeak:gmw/en");
+        EXPECT_EQ(Reading(voice, line), Reading(voice, english ? words : signs));
+    }
+    EXPECT_EQ(Words(Reading(Voice("flite:slt"), line)), Words(Reading(Voice("flite:slt"), words)));
+}
+
+// A date cell shows digits ("05/01/2024"); the chunk holds its spoken form, which each voice
+// must read as a date: the month's name, the day and the year as numbers, no digit by digit.
+TEST(SpokenText, EveryVoiceReadsDatesAndTimesAsWords) {
+    const auto chunkLine = [](const char* code, double value) {
+        std::string line;
+        PrepareSpeechLine(numfmt::spokenValue(value, numfmt::parseCode(code)), line);
+        return line;
+    };
+    const std::string date = chunkLine("dd/mm/yyyy", 45296);   // 2024-01-05
+    const std::string time = chunkLine("h:mm:ss", 0.567);      // 13:36:29
+    const std::string early = chunkLine("hh:mm", 0.37847222);  // 09:05
+    const std::string late = chunkLine("hh:mm", 0.94166667);   // 22:36
+    // Each reading begins with the words a person says; what follows ("p m", "a m") is read
+    // as the voice reads it anywhere.
+    const struct {
+        const std::string& line;
+        const char* begins;
+    } cases[] = {{date, "fifth january"},  // Flite's ordinal; eSpeak NG says "five"
+                 {time, "one thirty six"},
+                 {early, "nine oh five"},
+                 {late, "ten thirty six"}};
+    for (const char* id : {"espeak:gmw/en", "espeak:gmw/en-US"}) {
+        SCOPED_TRACE(id);
+        const VoiceToken voice = Voice(id);
+        for (const auto& c : cases) {
+            const std::string said = Reading(voice, c.line);
+            const std::string begins = Reading(voice, c.line == date ? "five january" : c.begins);
+            EXPECT_EQ(said.substr(0, begins.size()), begins) << c.line;
+            EXPECT_EQ(said.find(Reading(voice, "zero")), std::string::npos) << said;
+        }
+        EXPECT_NE(Reading(voice, time).find(Reading(voice, "seconds")), std::string::npos);
+    }
+    const VoiceToken flite = Voice("flite:slt");
+    for (const auto& c : cases) {
+        const std::vector<std::string> said = Words(Reading(flite, c.line));
+        const std::vector<std::string> begins = Words(c.begins);
+        ASSERT_GE(said.size(), begins.size()) << c.line;
+        EXPECT_EQ(std::vector<std::string>(said.begin(), said.begin() + begins.size()), begins) << c.line;
+        EXPECT_EQ(std::count(said.begin(), said.end(), "zero"), 0) << c.line;
+    }
 }
 
 TEST(SpokenText, AmountsInWordsAndSigns) {

@@ -42,6 +42,8 @@ public:
         const std::string& code = codeOf(xf);
         show(row, column,
              isGeneral(code) ? numfmt::formatGeneral(value) : numfmt::formatValue(value, code, m_globals.date1904));
+        if (!isGeneral(code) && column < kColumnCount && numfmt::isDateCode(code))
+            m_out.setSpoken(row, column, numfmt::spokenValue(value, numfmt::parseCode(code), m_globals.date1904));
     }
 
     void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {

@@ -9,15 +9,12 @@
 #include "spreadsheet/numberformat/decimal.h"
 #include "spreadsheet/numberformat/numberformat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tonalith::numfmt::detail {
 
 namespace {
-
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 struct Civil {
     long long year;
@@ -82,10 +79,19 @@ void appendPadded(std::string& out, long long v, int width) {
 
 }  // namespace
 
-std::string renderDate(const Section& s, double value, bool date1904) {
+bool showsSignedDuration(const Section& s) {
+    int elapsed = 0, others = 0;
+    for (const Token& t : s.tokens) {
+        elapsed += t.kind == Tok::Elapsed;
+        others += t.kind == Tok::Date || t.kind == Tok::AmPm || t.kind == Tok::SubSec;
+    }
+    return elapsed == 1 && others == 0;
+}
+
+std::optional<Moment> momentOf(const Section& s, double value, bool date1904) {
     const long long lastSerial = date1904 ? 2957003 : 2958465;
     if (!(value >= 0) || value >= static_cast<double>(lastSerial + 1))
-        return std::string(kOutOfRange);
+        return std::nullopt;
     // Round once to the finest unit shown, then split: 23:59:59.7 under
     // h:mm:ss is the next day's 0:00:00.
     long long unit = 1;
@@ -95,13 +101,33 @@ std::string renderDate(const Section& s, double value, bool date1904) {
     const long long ticks = std::llround(value * static_cast<double>(perDay));
     const long long serial = ticks / perDay;
     if (serial > lastSerial)
-        return std::string(kOutOfRange);
-    const long long inDay = ticks % perDay;
-    const long long secs = inDay / unit;
-    const long long totalSecs = ticks / unit;
-    const long long sub = ticks % unit;
-    const int hour = static_cast<int>(secs / 3600);
+        return std::nullopt;
+    const long long secs = ticks % perDay / unit;
     const Civil c = dateOfSerial(serial, date1904);
+    return Moment{c.year,
+                  c.month,
+                  c.day,
+                  c.weekday,
+                  static_cast<int>(secs / 3600),
+                  static_cast<int>(secs / 60 % 60),
+                  static_cast<int>(secs % 60),
+                  ticks / unit,
+                  ticks % unit};
+}
+
+std::string renderDate(const Section& s, double value, bool date1904) {
+    // A duration in one unit may be negative: Excel shows [h] of -1.2 days as "-28". Any other
+    // date or time before the first serial is out of range, [h]:mm:ss included.
+    if (value < 0 && showsSignedDuration(s))
+        return "-" + renderDate(s, -value, date1904);
+    const std::optional<Moment> moment = momentOf(s, value, date1904);
+    if (!moment)
+        return std::string(kOutOfRange);
+    const Moment& c = *moment;
+    const int hour = c.hour;
+    const long long secs = c.hour * 3600LL + c.minute * 60 + c.second;
+    const long long totalSecs = c.totalSeconds;
+    const long long sub = c.subSecond;
 
     std::string out;
     for (const Token& t : s.tokens) {
@@ -126,17 +152,18 @@ std::string renderDate(const Section& s, double value, bool date1904) {
                 if (t.count <= 2)
                     appendPadded(out, c.month, t.count);
                 else if (t.count == 3)
-                    out.append(kMonths[c.month - 1], 3);
+                    out.append(kMonthNames[c.month - 1], 3);
                 else if (t.count == 5)
-                    out += kMonths[c.month - 1][0];
+                    out += kMonthNames[c.month - 1][0];
                 else
-                    out += kMonths[c.month - 1];
+                    out += kMonthNames[c.month - 1];
                 break;
             case 'd':
                 if (t.count <= 2)
                     appendPadded(out, c.day, t.count);
                 else
-                    out.append(kDays[c.weekday], t.count == 3 ? 3 : std::char_traits<char>::length(kDays[c.weekday]));
+                    out.append(kDayNames[c.weekday],
+                               t.count == 3 ? 3 : std::char_traits<char>::length(kDayNames[c.weekday]));
                 break;
             case 'h': {
                 int h = hour;

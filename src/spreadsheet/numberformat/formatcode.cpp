@@ -4,6 +4,7 @@
 #include "spreadsheet/numberformat/formatcode.h"
 #include "spreadsheet/numberformat/sections.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -261,6 +262,25 @@ bool Condition::test(double v) const {
     return true;
 }
 
+namespace {
+
+// The system's long date and long time ([$-F800], [$-F400], or their newer spellings) replace
+// whatever their section says with the system's own format, en-US here: Excel shows serial 1
+// as "Sunday, January 1, 1900" though the code that follows the tag says "dd".
+std::string_view systemFormat(std::string_view section) {
+    const auto holds = [&](std::string_view tag) {
+        return std::search(section.begin(), section.end(), tag.begin(), tag.end(),
+                           [](char a, char b) { return lower(a) == lower(b); }) != section.end();
+    };
+    if (holds("[$-f800]") || holds("[$-x-sysdate]"))
+        return "dddd, mmmm d, yyyy";
+    if (holds("[$-f400]") || holds("[$-x-systime]"))
+        return "h:mm:ss AM/PM";
+    return section;
+}
+
+}  // namespace
+
 Format parseFormat(std::string_view code) {
     Format f;
     if (code.empty())
@@ -289,6 +309,7 @@ Format parseFormat(std::string_view code) {
         return f;
     }
     for (std::string_view p : parts) {
+        p = systemFormat(p);
         Section s;
         if (!SectionParser(p).parse(s)) {
             f.valid = false;

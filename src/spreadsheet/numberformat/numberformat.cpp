@@ -8,6 +8,7 @@
 #include "spreadsheet/numberformat/fraction.h"
 #include "spreadsheet/numberformat/numberrender.h"
 #include "spreadsheet/numberformat/sections.h"
+#include "spreadsheet/numberformat/spokendate.h"
 
 #include <charconv>
 #include <cmath>
@@ -125,6 +126,16 @@ std::string formatValue(double value, const ParsedCode& code, bool date1904) {
     if (!std::isfinite(value))
         return "#NUM!";
     return formatWith(*code, value, date1904);
+}
+
+std::string spokenValue(double value, const ParsedCode& code, bool date1904) {
+    if (!code || !code->valid || !std::isfinite(value))
+        return {};
+    const Choice c = choose(*code, value);
+    if (!c.section || c.section->kind != Kind::Date)
+        return {};
+    const double a = std::fabs(value);
+    return detail::speakDate(*c.section, c.minus ? -a : a, date1904);
 }
 
 ParsedCode parseCode(std::string_view code) { return detail::sharedFormat(code); }

@@ -28,6 +28,13 @@ inline const std::string kOutOfRange(255, '#');
 std::string formatValue(double value, std::string_view code, bool date1904 = false);
 std::string formatValue(double value, const ParsedCode& code, bool date1904 = false);
 
+// How a value that the code shows as a date or time is said, for speech: the day and the year
+// as numbers and the month by its name, in the order the code shows them ("5 January 2024"
+// under dd/mm/yyyy, "January 5, 2024" under m/d/yyyy), a time of day in hours and minutes
+// ("one 36 PM" for 13:36), a duration in its units ("28 hours 48 minutes"); the code's own text
+// around them is kept. Empty when the code shows the value as no date or time.
+std::string spokenValue(double value, const ParsedCode& code, bool date1904 = false);
+
 // Text cell under a format code: the text section (4th section, or a section
 // with @) applied, else the text unchanged.
 std::string formatText(std::string_view text, std::string_view code);

@@ -198,7 +198,7 @@ private:
         case CellType::Error: show(trimmed(m_value)); return;
         case CellType::Date:
             if (const auto serial = IsoDateToSerial(trimmed(m_value), m_context.date1904))
-                show(format.number(*serial, m_context.date1904));
+                showNumber(format, *serial);
             else
                 show(trimmed(m_value));
             return;
@@ -206,11 +206,17 @@ private:
             if (m_value.empty())
                 return;
             if (const auto number = ParseNumber(m_value))
-                show(format.number(*number, m_context.date1904));
+                showNumber(format, *number);
             else
                 show(trimmed(m_value));
             return;
         }
+    }
+
+    void showNumber(const CellFormat& format, double value) {
+        show(format.number(value, m_context.date1904));
+        if (format.showsDate() && !beyondSheet())
+            m_out.setSpoken(m_cellRow, m_cellColumn, format.spoken(value, m_context.date1904));
     }
 
     void showText(const CellFormat& format, std::string_view text) {

@@ -78,6 +78,8 @@ private:
             show("#NUM!");
         else
             show(format.number(value, m_context.date1904));
+        if (format.showsDate() && !beyondSheet())
+            m_out.setSpoken(m_row, m_column, format.spoken(value, m_context.date1904));
     }
 
     void text(const CellFormat& format, std::string_view value) {

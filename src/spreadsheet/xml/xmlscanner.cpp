@@ -90,7 +90,9 @@ uint32_t referencedChar(std::string_view name) {
         if (code > 0x10FFFF)
             return 0;
     }
-    return isXmlChar(code) ? code : 0;
+    // A reference may name a control character, as XML 1.1 allows: Excel writes cells holding
+    // one that way in XML Spreadsheet files ("&#7;") and reads them back. Only NUL stays out.
+    return isXmlChar(code) || (code >= 0x1 && code < 0x20) ? code : 0;
 }
 
 // The first c in [from, end), or nullptr. Most spans here are a few bytes (a cell value, a

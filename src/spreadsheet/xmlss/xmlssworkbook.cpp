@@ -276,12 +276,13 @@ private:
             return;
         const CellFormat& format = formatOf(styleOfCell());
         std::string shown;
+        std::optional<double> number;
         if (m_type == "Number") {
-            const auto number = ooxml::ParseNumber(m_text);
+            number = ooxml::ParseNumber(m_text);
             shown = number ? format.number(*number, m_date1904) : m_text;
         } else if (m_type == "DateTime") {
-            const auto serial = ooxml::IsoDateToSerial(m_text, m_date1904);
-            shown = serial ? format.number(*serial, m_date1904) : m_text;
+            number = ooxml::IsoDateToSerial(m_text, m_date1904);
+            shown = number ? format.number(*number, m_date1904) : m_text;
         } else if (m_type == "Boolean") {
             shown = m_text == "1" || m_text == "true" ? "TRUE" : m_text == "0" || m_text == "false" ? "FALSE" : m_text;
         } else if (m_type == "Error") {
@@ -299,6 +300,8 @@ private:
             m_textBefore + out.textBytes() + shown.size() > limits::MaxWorkbookTextBytes)
             throw SheetTooLarge();
         out.setCell(m_row, m_cellColumn, shown);
+        if (number && format.showsDate())
+            out.setSpoken(m_row, m_cellColumn, format.spoken(*number, m_date1904));
     }
 
     const std::string& styleOfCell() const {
