@@ -17,6 +17,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   python3-mutagen  # the tests read the MP3s' tags back with an independent reader
   desktop-file-utils
+  at-spi2-core dbus python3-pyatspi xdotool  # the accessibility test reads the window as a screen reader does
   clang libclang-rt-14-dev
 )
 

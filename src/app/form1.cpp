@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -72,8 +73,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     QFont font(QStringLiteral("Arial"), 9);
     font.setBold(true);
     setFont(font);
-    setFixedSize(px(8040), px(9720));
+    // The design size is the smallest: below it the controls would overlap.
+    m_designSize = QSize(px(8040), px(9720));
+    setMinimumSize(m_designSize);
+    resize(m_designSize);
     buildControls();
+    anchorControls();
+    describeControls();
     connectHandlers();
     setMouseTracking(true);
 }
@@ -199,6 +205,10 @@ void Form1::PointerHand(bool overPushButton) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == ListView1->viewport()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        fitListColumn(resize->oldSize().width(), resize->size().width());
+    }
     if (event->type() == QEvent::MouseMove) {
         if (qobject_cast<QPushButton*>(watched)) {
             PointerHand(true);

@@ -2,6 +2,8 @@
 #include "form1.h"
 #include "qtdialogs.h"
 
+#include "common/paths.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStyleFactory>
@@ -22,11 +24,23 @@ int main(int argc, char** argv) {
     tonalith::QtDialogs dialogs;
     tonalith::installDialogs(&dialogs);
 
+    // Files and folders named on the command line (a file manager's "Open With"), as full
+    // paths in their own bytes; QApplication has already taken out its own options.
+    QStringList paths;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '\0')
+            paths << tonalith::CommandLinePath(QByteArray(argv[i]));
+    }
+
     tonalith::Form1 window;
     dialogs.setParent(&window);
     if (!window.Form_Load())
         return 0;
     window.show();
+    // Added once the window is up, as a drop would add them: a folder's walk must not hold
+    // back the window.
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, &window, [&window, paths] { window.AddDroppedPaths(paths); });
 
     // For smoke tests and the launch-time benchmark: report when the window is on screen, then end.
     if (qEnvironmentVariableIsSet("TONALITH_EXIT_WHEN_SHOWN")) {
