@@ -222,13 +222,9 @@ TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
         const char* name;
     };
     const Row rows[] = {
-        {form.ListView1, "Excel File(s)"},
-        {form.Slider1, "Volume Control"},
-        {form.Slider2, "Speed of Speech"},
-        {form.Combo1, "Voice Used"},
-        {form.Text1, "Save results to this folder"},
-        {form.PushButton7, "..."},
-        {form.PushButton1, "Start Converting To MP3"},
+        {form.ListView1, "Excel File(s)"},   {form.Slider1, "Volume Control"},
+        {form.Slider2, "Speed of Speech"},   {form.Text1, "Save results to this folder"},
+        {form.PushButton7, "..."},           {form.PushButton1, "Start Converting To MP3"},
         {form.ProgressBar1, "Progress Bar"},
     };
     for (const Row& row : rows) {
@@ -237,6 +233,12 @@ TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(row.name));
     }
+    // A voice list is named by its voice on this desktop; screen readers say its label, the frame.
+    bool labelledByFrame = false;
+    for (const auto& [target, relation] :
+         QAccessible::queryAccessibleInterface(form.Combo1)->relations(QAccessible::Label))
+        labelledByFrame = labelledByFrame || target->text(QAccessible::Name) == QStringLiteral("Voice Used");
+    EXPECT_TRUE(labelledByFrame);
     // What the "..." and "?" buttons do is not in their captions.
     EXPECT_FALSE(form.PushButton7->accessibleDescription().isEmpty());
     EXPECT_FALSE(form.PushButton9->accessibleDescription().isEmpty());
