@@ -119,7 +119,8 @@ void Form1::buildControls() {
 
     Frame4 = frame(this, "Frame4", "Speed of Speech", 120, 4760, 7800, 1110);
     lblSpeed = label(Frame4, "lblSpeed", "", 1800, 270, 4200, 285, Qt::AlignCenter);
-    PushButton14 = button(Frame4, "PushButton14", "Test Speed", 6120, 210, 1560, 375);
+    // Clear of the frame's top line, above the slider's end.
+    PushButton14 = button(Frame4, "PushButton14", "Test Speed", 6120, 270, 1560, 330);
     Label6 = label(Frame4, "Label6", "Slow", 120, 660, 600, 300);
     Slider2 = make<QSlider>(Frame4, "Slider2", 720, 630, 6360, 390);
     Label5 = label(Frame4, "Label5", "Fast", 7080, 660, 600, 300, Qt::AlignRight | Qt::AlignVCenter);

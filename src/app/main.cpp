@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -37,18 +38,20 @@ int main(int argc, char** argv) {
     if (!window.Form_Load())
         return 0;
     window.show();
-    // Added once the window is up, as a drop would add them: a folder's walk must not hold
-    // back the window.
-    if (!paths.isEmpty())
-        QTimer::singleShot(0, &window, [&window, paths] { window.AddDroppedPaths(paths); });
-
-    // For smoke tests and the launch-time benchmark: report when the window is on screen, then end.
-    if (qEnvironmentVariableIsSet("TONALITH_EXIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, &app, [&] {
+    QTimer::singleShot(0, &window, [&] {
+        // Added once the window is up, as a drop would add them: a folder's walk must not hold
+        // back the window.
+        if (!paths.isEmpty())
+            window.AddDroppedPaths(paths);
+        // For smoke tests and the launch-time benchmark: report when the window is on screen and
+        // what it lists, then end.
+        if (qEnvironmentVariableIsSet("TONALITH_EXIT_WHEN_SHOWN")) {
             std::printf("window shown after %lld ms\n", static_cast<long long>(sinceLaunch.elapsed()));
+            for (int i = 0; i < window.ListView1->topLevelItemCount(); ++i)
+                std::printf("listed: %s\n", qUtf8Printable(window.ListView1->topLevelItem(i)->text(0)));
             std::fflush(stdout);
             app.quit();
-        });
-    }
+        }
+    });
     return app.exec();
 }
