@@ -38,7 +38,7 @@ public:
     std::optional<QString> input(const QString&, const QString&, const QString&) override {
         return QStringLiteral("*");
     }
-    QStringList openFiles(const QString&, const QStringList&, int, bool) override { return {}; }
+    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return m_folder; }
     bool openUrl(const QString&) override { return false; }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures: starts the program under Xvfb with fresh settings and grabs the
-# window (docs/window.png), the Add Voices question (docs/add-voices.png) and the "?" advice
+# window at its design size (docs/window.png) and filling the screen (docs/window-maximised.png),
+# the Add Voices question (docs/add-voices.png) and the "?" advice
 # (docs/advice.png). The program runs as a user "me" whose home folder is /home/me: a private
 # mount namespace puts an empty /home in place, so the pictures show the paths a user would see
 # and nothing of the machine that took them. Needs xvfb, x11-apps (xwd), xdotool, imagemagick
@@ -56,6 +57,13 @@ sleep 1
 x xdotool mousemove --window "$id" 268 500
 sleep 0.5
 grab "$id" "$docs/window.png"
+
+# The window filling the screen, as maximised (Xvfb has no window manager to maximise it).
+x xdotool windowsize --sync "$id" 1024 768
+sleep 1
+grab "$id" "$docs/window-maximised.png"
+x xdotool windowsize --sync "$id" 536 648
+sleep 1
 
 # "Add Voices" (answered No), then "?" (closed with OK).
 message_after_click 336 427

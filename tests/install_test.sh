@@ -12,15 +12,30 @@ for f in bin/tonalith lib/tonalith/tonalith lib/tonalith/tonalith-speak lib/tona
          share/applications/tonalith.desktop share/icons/hicolor/256x256/apps/tonalith.png; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
-desktop-file-validate "$prefix/share/applications/tonalith.desktop"
-grep -q "^Exec=$prefix/bin/tonalith\$" "$prefix/share/applications/tonalith.desktop" || \
-  grep -q "^Exec=.*/bin/tonalith\$" "$prefix/share/applications/tonalith.desktop"
+entry="$prefix/share/applications/tonalith.desktop"
+desktop-file-validate "$entry"
+# Files opened with the program from a file manager arrive as its arguments.
+grep -q "^Exec=.*/bin/tonalith %F\$" "$entry" || { echo "Exec takes no files: $(grep ^Exec= "$entry")"; exit 1; }
+mime="$(sed -n 's/^MimeType=//p' "$entry")"
+for type in application/vnd.openxmlformats-officedocument.spreadsheetml.sheet application/vnd.ms-excel.sheet.macroEnabled.12 \
+            application/vnd.ms-excel.sheet.binary.macroEnabled.12 application/vnd.ms-excel \
+            application/vnd.oasis.opendocument.spreadsheet application/vnd.oasis.opendocument.spreadsheet-flat-xml \
+            text/csv; do
+  case ";$mime" in *";$type;"*) ;; *) echo "MimeType lacks $type"; exit 1 ;; esac
+done
+# Plain XML would claim every XML file on the system.
+case ";$mime" in *";application/xml;"*) echo "MimeType claims every XML file"; exit 1 ;; esac
 
 mkdir -p "$home/config" "$home/temp"
-out=$(HOME="$home" XDG_CONFIG_HOME="$home/config" TEMP="$home/temp" QT_QPA_PLATFORM=offscreen \
-      TONALITH_EXIT_WHEN_SHOWN=1 timeout 60 "$prefix/bin/tonalith")
+# Started as the entry starts it, with a workbook and a folder: both are listed as a drop lists them.
+printf 'Item,Amount\nTea,3\n' > "$home/Budget.csv"
+mkdir -p "$home/reports" && printf 'a,b\n' > "$home/reports/Q1.csv"
+out=$(cd "$home" && HOME="$home" XDG_CONFIG_HOME="$home/config" TEMP="$home/temp" QT_QPA_PLATFORM=offscreen \
+      TONALITH_EXIT_WHEN_SHOWN=1 timeout 60 "$prefix/bin/tonalith" Budget.csv "$home/reports")
 echo "$out"
 echo "$out" | grep -q "window shown"
+echo "$out" | grep -qx "listed: $home/Budget.csv" || { echo "the workbook named on the command line is not listed"; exit 1; }
+echo "$out" | grep -qx "listed: $home/reports/Q1.csv" || { echo "the folder named on the command line is not listed"; exit 1; }
 
 # A stop signal ends the program the way closing the window does.
 HOME="$home" XDG_CONFIG_HOME="$home/config" TEMP="$home/temp" QT_QPA_PLATFORM=offscreen "$prefix/bin/tonalith" &

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -72,8 +73,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     QFont font(QStringLiteral("Arial"), 9);
     font.setBold(true);
     setFont(font);
-    setFixedSize(px(8040), px(9720));
+    // The design size is the smallest: below it the controls would overlap.
+    m_designSize = QSize(px(8040), px(9720));
+    setMinimumSize(m_designSize);
+    resize(m_designSize);
     buildControls();
+    anchorControls();
+    describeControls();
     connectHandlers();
     setMouseTracking(true);
 }
@@ -113,7 +119,8 @@ void Form1::buildControls() {
 
     Frame4 = frame(this, "Frame4", "Speed of Speech", 120, 4760, 7800, 1110);
     lblSpeed = label(Frame4, "lblSpeed", "", 1800, 270, 4200, 285, Qt::AlignCenter);
-    PushButton14 = button(Frame4, "PushButton14", "Test Speed", 6120, 210, 1560, 375);
+    // Clear of the frame's top line, above the slider's end.
+    PushButton14 = button(Frame4, "PushButton14", "Test Speed", 6120, 270, 1560, 330);
     Label6 = label(Frame4, "Label6", "Slow", 120, 660, 600, 300);
     Slider2 = make<QSlider>(Frame4, "Slider2", 720, 630, 6360, 390);
     Label5 = label(Frame4, "Label5", "Fast", 7080, 660, 600, 300, Qt::AlignRight | Qt::AlignVCenter);
@@ -199,6 +206,10 @@ void Form1::PointerHand(bool overPushButton) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == ListView1->viewport()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        fitListColumn(resize->oldSize().width(), resize->size().width());
+    }
     if (event->type() == QEvent::MouseMove) {
         if (qobject_cast<QPushButton*>(watched)) {
             PointerHand(true);

@@ -7,6 +7,8 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -20,6 +22,14 @@ class QTreeWidget;
 namespace tonalith {
 
 class TextProgressBar;
+
+// Where a control goes when the window grows: its design geometry and the shares of the extra
+// width and height that move its left and top edges and add to its width and height.
+struct ControlAnchor {
+    QWidget* widget;
+    QRect design;
+    double left, width, top, height;
+};
 
 // The window's mouse pointer, as a property of the whole window.
 enum class MousePointer { Default = 0, Busy = 11, Custom = 99 };
@@ -85,6 +95,16 @@ public:
     // Whether a drag carrying this data may drop: only a list of files is accepted.
     bool ListView1_OLEDragOver(const QMimeData* data);
     void ListView1_OLEDragDrop(const QMimeData* data);
+    // Adds paths as a drop would: a file as it stands, a folder as the workbooks in and below it.
+    // Paths named on the command line come this way too.
+    void AddDroppedPaths(const QStringList& paths);
+
+    // The closing message of a run, with a button that opens the folder the results went to.
+    // firstMp3: the first MP3 the run made, or empty.
+    void TellDone(const QString& text, const QString& firstMp3);
+    // Where the results of a run went: the output folder, or beside the workbooks the folder of
+    // the first MP3 made (of the first workbook when none was made). No trailing "/".
+    QString ResultsFolder(const QString& firstMp3) const;
 
 public slots:
     void PushButton1_Click();
@@ -108,15 +128,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
+    void describeControls();
+    // The layout (form1_layout.cpp).
+    void anchor(QWidget* control, double left, double width, double top, double height);
+    void anchorControls();
+    void placeControls();
+    void fitListColumn(int oldVisibleWidth, int visibleWidth);
     void connectHandlers();
     void connectListHandlers();
     // The pointer rule: the hand over push buttons, the arrow over the background, frames,
     // the folder text and the list; a busy pointer is left alone.
     void PointerHand(bool overPushButton);
 
+    QSize m_designSize;
+    std::vector<ControlAnchor> m_anchors;
     MousePointer m_pointer = MousePointer::Default;
     QCursor m_customCursor{Qt::ArrowCursor};
 

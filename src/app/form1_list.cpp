@@ -14,6 +14,7 @@
 #include "inputs/filelisting.h"
 #include "inputs/samplefiles.h"
 
+#include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -36,6 +37,23 @@ constexpr char DropLiteral[] = "in Tonalith2021/08/31.Form1.ListView1_OLEDragDro
 // edge of the screen.
 constexpr int ScrollUpBelow = 305;
 constexpr int ScrollDownFrom = 365;
+
+// The folder the files of the last "Add Excel Files" came from.
+const QString LastFileFolderKey = QStringLiteral("LastFileFolder");
+
+// The folder of a file, without its trailing "/" ("/" stays for the root).
+QString FolderWithoutSlash(const QString& file) {
+    QString folder = FolderOf(file);
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+// The last folder files were added from while it still exists, else the home folder.
+QString FileDialogStartFolder() {
+    const QString last = GetSetting(LastFileFolderKey);
+    return !last.isEmpty() && IsFolder(last) ? last : QDir::homePath();
+}
 
 // Hands the list's key, mouse and drop events to the window's handlers.
 class ListView1Events final : public QObject {
@@ -196,7 +214,7 @@ void Form1::PushButton3_Click() {
     bool tooMany = false;
     trap.at(108, [&] {
         files = dialogs().openFiles(QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"),
-                                    OpenFilesFilters, OpenFilesPreselected, true);
+                                    OpenFilesFilters, OpenFilesPreselected, true, FileDialogStartFolder());
         tooMany = OpenFilesAnswerTooLong(files);
     });
     if (tooMany) {
@@ -211,6 +229,9 @@ void Form1::PushButton3_Click() {
     const int line = files.size() == 1 ? 118 : 132;
     for (const QString& path : paths)
         trap.at(line, [&] { list.Append(path); });
+    // The next dialog starts where these files were found.
+    if (!paths.isEmpty())
+        trap.at(136, [&] { SaveSetting(LastFileFolderKey, FolderWithoutSlash(paths.first())); });
 }
 
 // "Add All Excel Files In Folder": a file-name pattern, a folder, and every matching file in
@@ -249,9 +270,10 @@ void Form1::PushButton4_Click() {
 // and below it.
 bool Form1::ListView1_OLEDragOver(const QMimeData* mime) { return !DroppedPaths(mime).isEmpty(); }
 
-void Form1::ListView1_OLEDragDrop(const QMimeData* mime) {
+void Form1::ListView1_OLEDragDrop(const QMimeData* mime) { AddDroppedPaths(DroppedPaths(mime)); }
+
+void Form1::AddDroppedPaths(const QStringList& dropped) {
     Trap trap(DropLiteral);
-    const QStringList dropped = DroppedPaths(mime);
     ListViewItems list(ListView1);
     for (const QString& path : dropped) {
         if (IsFolder(path)) {

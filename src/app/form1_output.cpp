@@ -1,14 +1,18 @@
 // Where the results go: the two options, the folder text and its browse button.
 #include "form1.h"
 
+#include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/settings.h"
 #include "common/trap.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 namespace tonalith {
 
@@ -37,8 +41,10 @@ void Form1::PushButton7_Click() {
     Trap trap(Literal::PushButton7_Click);
     QString chosen;
     trap.at(100, [&] {
+        // The chooser starts at the folder the results go to now, so a small change is a small step.
+        const QString current = ExpandHome(Text1->text());
         chosen = dialogs().chooseFolder(QStringLiteral("Please select folder:"),
-                                        GetSetting(QStringLiteral("LastFolder"), QString()));
+                                        IsFolder(current) ? current : QDir::homePath());
     });
     if (chosen.isEmpty())
         return;  // cancelled: nothing changes
@@ -52,6 +58,29 @@ void Form1::PushButton7_Click() {
         trap.at(106, [&] { Text1->setText(chosen + QLatin1Char('/')); });
     else
         trap.at(108, [&] { Text1->setText(chosen); });
+}
+
+}  // namespace tonalith
+
+namespace tonalith {
+
+QString Form1::ResultsFolder(const QString& firstMp3) const {
+    QString folder;
+    if (Option1->isChecked())
+        folder = CleanPath(ExpandHome(Text1->text()));
+    else if (!firstMp3.isEmpty())
+        folder = FolderOf(firstMp3);
+    else if (ListView1->topLevelItemCount() > 0)
+        folder = FolderOf(ListView1->topLevelItem(0)->text(0));
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+void Form1::TellDone(const QString& text, const QString& firstMp3) {
+    const QString folder = ResultsFolder(firstMp3);
+    if (dialogs().messageWithAction(text, ApplicationTitle(), QStringLiteral("Open Folder")))
+        OpenOrTell(folder);
 }
 
 }  // namespace tonalith

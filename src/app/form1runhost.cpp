@@ -3,6 +3,7 @@
 #include "textprogressbar.h"
 
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/wait.h"
 
 #include <QComboBox>
@@ -32,7 +33,8 @@ QString Form1RunHost::workbookPath(int number) {
 // Option1 is "Save results to this folder:" with the folder in Text1; Option2 is "Save results
 // in folder of original file".
 OutputChoice Form1RunHost::outputChoice() {
-    return OutputChoice{form().Option1->isChecked(), form().Option2->isChecked(), form().Text1->text()};
+    // "~/Audio" names a folder in the home folder, as it would in a shell.
+    return OutputChoice{form().Option1->isChecked(), form().Option2->isChecked(), ExpandHome(form().Text1->text())};
 }
 
 SpeechSettings Form1RunHost::speechSettings() {
@@ -46,7 +48,13 @@ void Form1RunHost::setProgressText(const QString& text) { form().ProgressBar1->s
 
 void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
 
-// The window tells the MP3s written under another name in its closing message.
-void Form1RunHost::mp3Made(const MadeMp3&) {}
+// The window tells the MP3s written under another name in its closing message, and opens the
+// folder of the first one on request.
+void Form1RunHost::mp3Made(const MadeMp3& made) {
+    if (m_firstMp3.isEmpty())
+        m_firstMp3 = made.path;
+}
+
+void Form1RunHost::tellDone(const QString& text) { form().TellDone(text, m_firstMp3); }
 
 }  // namespace tonalith

@@ -25,9 +25,12 @@ public:
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
     void mp3Made(const MadeMp3& made) override;
+    void tellDone(const QString& text) override;
 
 private:
     Form1& form() const;
+
+    QString m_firstMp3;
 
     Form1& m_form;
 };

@@ -3,10 +3,12 @@
 #include "common/wait.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace tonalith {
@@ -43,15 +45,30 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
     return answer;
 }
 
-QStringList QtDialogs::openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) {
+bool QtDialogs::messageWithAction(const QString& text, const QString& title, const QString& action) {
+    bool chosen = false;
+    RunOnMainThread([&] {
+        QMessageBox box(QMessageBox::NoIcon, title, DisplayText(text), QMessageBox::Ok, m_parent);
+        QPushButton* actionButton = box.addButton(action, QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+        chosen = box.clickedButton() == actionButton;
+    });
+    return chosen;
+}
+
+QStringList QtDialogs::openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple,
+                                 const QString& startFolder) {
     QStringList files;
     RunOnMainThread([&] {
         const QString filter = filters.join(QStringLiteral(";;"));
+        // Without a folder of its own the dialog would start wherever the program was started.
+        const QString start = startFolder.isEmpty() ? QDir::homePath() : startFolder;
         QString selected = filters.value(selectedFilter);
         if (multiple) {
-            files = QFileDialog::getOpenFileNames(m_parent, title, QString(), filter, &selected);
+            files = QFileDialog::getOpenFileNames(m_parent, title, start, filter, &selected);
         } else {
-            const QString file = QFileDialog::getOpenFileName(m_parent, title, QString(), filter, &selected);
+            const QString file = QFileDialog::getOpenFileName(m_parent, title, start, filter, &selected);
             if (!file.isEmpty())
                 files << file;
         }

@@ -15,7 +15,9 @@ public:
 
     MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
-    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) override;
+    bool messageWithAction(const QString& text, const QString& title, const QString& action) override;
+    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple,
+                          const QString& startFolder) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;
     bool openUrl(const QString& folderOrAddress) override;
 

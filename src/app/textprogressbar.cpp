@@ -19,6 +19,8 @@ void TextProgressBar::setRealValue(double value) {
 
 void TextProgressBar::setCaption(const QString& caption) {
     m_caption = caption;
+    // A screen reader reads the caption as the bar's name and its value as the value.
+    setAccessibleName(caption);
     update();
 }
 

@@ -89,7 +89,7 @@ std::optional<QString> ConsoleDialogs::input(const QString& prompt, const QStrin
     return std::nullopt;
 }
 
-QStringList ConsoleDialogs::openFiles(const QString&, const QStringList&, int, bool) { return {}; }
+QStringList ConsoleDialogs::openFiles(const QString&, const QStringList&, int, bool, const QString&) { return {}; }
 
 QString ConsoleDialogs::chooseFolder(const QString&, const QString&) { return {}; }
 

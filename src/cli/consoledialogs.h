@@ -46,7 +46,8 @@ public:
 
     MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
-    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) override;
+    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple,
+                          const QString& startFolder) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;
     bool openUrl(const QString& folderOrAddress) override;
 

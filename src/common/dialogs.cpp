@@ -17,7 +17,7 @@ public:
         return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, int, bool) override { return {}; }
+    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     bool openUrl(const QString&) override { return false; }
 };
@@ -26,6 +26,11 @@ NoDialogs g_noDialogs;
 std::atomic<Dialogs*> g_dialogs{&g_noDialogs};
 
 }  // namespace
+
+bool Dialogs::messageWithAction(const QString& text, const QString& title, const QString&) {
+    message(text, title, MessageButtons::Ok, MessageIcon::None);
+    return false;
+}
 
 Dialogs& dialogs() { return *g_dialogs.load(); }
 

@@ -21,10 +21,14 @@ public:
                                   MessageIcon icon) = 0;
     // A one-line question; nullopt when the user cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) = 0;
+    // A message box with OK and one more button, captioned `action`; true when the user chose
+    // that button. Where there is nobody to choose, the message is told and the answer is false.
+    virtual bool messageWithAction(const QString& text, const QString& title, const QString& action);
     // Open-files dialog: full paths of the chosen files in the dialog's order, empty when cancelled.
-    // filters are "Name (*.a *.b)" entries; the one at selectedFilter is preselected.
-    virtual QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter,
-                                  bool multiple) = 0;
+    // filters are "Name (*.a *.b)" entries; the one at selectedFilter is preselected. The dialog
+    // starts in startFolder (the home folder when that is empty).
+    virtual QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple,
+                                  const QString& startFolder) = 0;
     // Folder browser: the chosen folder (no trailing "/" except for "/"), empty when cancelled.
     virtual QString chooseFolder(const QString& prompt, const QString& startFolder) = 0;
     // Opens a folder or a web address with the desktop's default handler; false on failure.

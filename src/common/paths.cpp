@@ -4,6 +4,7 @@
 #include "utf8.h"
 #include "wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -108,6 +109,29 @@ QString FolderOf(const QString& path) {
 }
 
 QString ShortPathOf(const QString& path) { return path; }
+
+QString ExpandHome(const QString& path) {
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+QString CommandLinePath(const QByteArray& argument) {
+    QByteArray native = argument;
+    if (native.startsWith("file://"))
+        native = QByteArray::fromPercentEncoding(native.mid(7));
+    QString path = PathFromNative(native);
+    if (path.isEmpty())
+        return path;
+    if (!path.startsWith(QLatin1Char('/'))) {
+        // The current folder in its own bytes (QDir would decode them as text).
+        std::string current(4096, '\0');
+        if (::getcwd(current.data(), current.size()))
+            path = PathFromNative(QByteArray(current.c_str())) + QLatin1Char('/') + path;
+    }
+    // cleanPath works on the text alone, so the stand-ins for stray bytes pass through unchanged.
+    return QDir::cleanPath(path);
+}
 
 QString CleanPath(const QString& path) {
     qsizetype start = 0;

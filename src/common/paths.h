@@ -22,6 +22,12 @@ QString FolderOf(const QString& path);
 QString ShortPathOf(const QString& path);
 // One left-to-right pass turns each "//" into "/"; a leading run of "/" becomes one "/".
 QString CleanPath(const QString& path);
+// A leading "~" alone or before "/" stands for the home folder, as in a shell; every other path
+// (also "~name") is returned unchanged.
+QString ExpandHome(const QString& path);
+// A path given as a program argument, made full against the current folder and cleaned of
+// "." and ".." parts; "file:" addresses are taken as their local paths.
+QString CommandLinePath(const QByteArray& argument);
 // Deletes a file, trying once more after making it writable; never reports anything.
 // Yields to the event loop first when called on the window's thread.
 void DeleteFileQuiet(const QString& path);

@@ -27,6 +27,8 @@
 
 namespace tonalith {
 
+void RunHost::tellDone(const QString& text) { tell(text); }
+
 QString OutputPathFor(const QString& workbookPath, const OutputChoice& output) {
     const QString baseName = StripExtension(FileNameOf(workbookPath));
     // FolderOf keeps its trailing "/", so this provisional path holds a doubled one.
@@ -109,7 +111,7 @@ public:
         m_trap.at(232, [&] { m_host.setBusy(false); });
         m_trap.at(234, [&] { m_host.setProgressValue(0); });
         m_trap.at(236, [&] { m_host.setProgressText(QStringLiteral("Progress Bar")); });
-        m_trap.at(242, [&] { tell(DoneMessage(m_withoutMp3, m_partlySpoken, m_renamed)); });
+        m_trap.at(242, [&] { m_host.tellDone(DoneMessage(m_withoutMp3, m_partlySpoken, m_renamed)); });
         m_trap.at(244, [&] { m_folder.reset(); });
     }
 

@@ -53,6 +53,10 @@ public:
 
     // A workbook's MP3 is in place.
     virtual void mp3Made(const MadeMp3& made) = 0;
+
+    // The closing message of the run ("Done." and what was not made); a plain message box unless
+    // the host offers more.
+    virtual void tellDone(const QString& text);
 };
 
 }  // namespace tonalith

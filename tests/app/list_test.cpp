@@ -10,6 +10,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -251,6 +252,22 @@ TEST_F(InputListView, AddFilesAppendsTheDialogsAnswer) {
         "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
     form.PushButton3->click();
     EXPECT_EQ(items().size(), 7);
+}
+
+TEST_F(InputListView, FileDialogStartsAtHomeThenWhereFilesWereLastAdded) {
+    const QString data = testkit::MakeTempFolder(QStringLiteral("books"));
+    dialogs.expectOpenFiles({data + "/a.xlsx", data + "/b.xlsx"});
+    form.PushButton3->click();
+    dialogs.expectOpenFiles({});  // cancelled: the start stays
+    form.PushButton3->click();
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    dialogs.expectOpenFiles({});  // the folder is gone: home again
+    form.PushButton3->click();
+    const auto records = dialogs.records();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].startFolder, QDir::homePath());
+    EXPECT_EQ(records[1].startFolder, data);
+    EXPECT_EQ(records[2].startFolder, QDir::homePath());
 }
 
 TEST_F(InputListView, AddAllFilesInFolder) {

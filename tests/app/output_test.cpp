@@ -1,8 +1,10 @@
 #include "app/form1.h"
 #include "common/dialogs.h"
 #include "common/settings.h"
+#include "support/scripteddialogs.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,7 +35,7 @@ public:
         return MessageAnswer::Ok;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, int, bool) override { return {}; }
+    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
     bool openUrl(const QString&) override { return false; }
 
 private:
@@ -69,25 +71,98 @@ TEST(OutputLocation, BrowsingForTheFolder) {
         const char* text;
         const char* dot;
     };
+    const QString before = testkit::MakeTempFolder(QStringLiteral("before")) + QLatin1Char('/');
     const Case cases[] = {
         {"a folder gains its trailing slash", "/data/out", "/data/out/", "/data/out"},
         {"the root stays single", "/", "/", "/"},
-        {"cancelled: nothing changes", "", "/before/", "(none)"},
+        {"cancelled: nothing changes", "", nullptr, "(none)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testkit::ClearSettings();
         SaveSetting(QStringLiteral("LastFolder"), QStringLiteral("/home/me/Workbooks"));
         Form1 form;
-        form.Text1->setText(QStringLiteral("/before/"));
+        form.Text1->setText(before);
         FolderBrowser browser{QString::fromUtf8(c.answer)};
         form.PushButton7->click();
         EXPECT_EQ(browser.browsed, 1);
         EXPECT_EQ(browser.prompt, QStringLiteral("Please select folder:"));
-        EXPECT_EQ(browser.startFolder, QStringLiteral("/home/me/Workbooks"));
-        EXPECT_EQ(form.Text1->text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(GetSetting(QStringLiteral("Text1")), QString::fromUtf8(c.text));
+        // The chooser starts at the current output folder, not at the last folder scanned.
+        EXPECT_EQ(browser.startFolder, before);
+        const QString text = c.text ? QString::fromUtf8(c.text) : before;
+        EXPECT_EQ(form.Text1->text(), text);
+        EXPECT_EQ(GetSetting(QStringLiteral("Text1")), text);
         EXPECT_EQ(GetSetting(QStringLiteral("LastFolderDot"), QStringLiteral("(none)")), QString::fromUtf8(c.dot));
         EXPECT_EQ(GetSetting(QStringLiteral("LastFolder")), QStringLiteral("/home/me/Workbooks"));
     }
+}
+
+TEST(OutputLocation, ChooserStartsAtTheOutputFolderWithHomeForTilde) {
+    const QString home = QDir::homePath();
+    QDir(home).mkpath(QStringLiteral("Audio"));
+    struct Case {
+        const char* text;
+        QString start;
+    };
+    const Case cases[] = {
+        {"~/Audio/", home + QStringLiteral("/Audio/")},
+        {"~", home},
+        {"/no/such/folder/", home},  // nothing to start at: the home folder
+        {"~other/", home},           // another user's home is not guessed at
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testkit::ClearSettings();
+        Form1 form;
+        form.Text1->setText(QString::fromUtf8(c.text));
+        FolderBrowser browser{QString()};
+        form.PushButton7->click();
+        EXPECT_EQ(browser.startFolder, c.start);
+    }
+}
+
+TEST(OutputLocation, DoneOffersToOpenTheFolderOfTheResults) {
+    const QString home = QDir::homePath();
+    struct Case {
+        const char* name;
+        bool toFolder;
+        const char* text;
+        const char* firstMp3;
+        QString opened;
+    };
+    const Case cases[] = {
+        {"the output folder, with ~ as home", true, "~/Audio/", "/elsewhere/Book.mp3", home + QStringLiteral("/Audio")},
+        {"beside the workbooks: the first MP3's folder", false, "/out/", "/data/books/Book.mp3",
+         QStringLiteral("/data/books")},
+        {"beside the workbooks, nothing made: the first workbook's folder", false, "/out/", "",
+         QStringLiteral("/data/first")},
+        {"the root", true, "/", "", QStringLiteral("/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::ClearSettings();
+        Form1 form;
+        form.AddDroppedPaths({QStringLiteral("/data/first/One.xlsx")});
+        (c.toFolder ? form.Option1 : form.Option2)->click();
+        form.Text1->setText(QString::fromUtf8(c.text));
+        {
+            testkit::ScriptedDialogs dialogs;
+            dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes).expectOpenUrl(c.opened);
+            form.TellDone(QStringLiteral("Done."), QString::fromUtf8(c.firstMp3));
+            ASSERT_EQ(dialogs.records().size(), 2);
+            EXPECT_EQ(dialogs.records().first().action, QStringLiteral("Open Folder"));
+        }
+    }
+
+    // Closed with OK: nothing opens. Where nothing can open the folder, its path is told.
+    testkit::ClearSettings();
+    Form1 form;
+    form.Text1->setText(QStringLiteral("/out/"));
+    testkit::ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Ok);
+    form.TellDone(QStringLiteral("Done."), QString());
+    dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes)
+        .expectOpenUrl(QStringLiteral("/out"), false)
+        .expectMessage(CannotOpenMessage(QStringLiteral("/out")));
+    form.TellDone(QStringLiteral("Done."), QString());
 }

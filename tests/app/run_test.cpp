@@ -54,7 +54,7 @@ public:
         return MessageAnswer::Ok;
     }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, int, bool) override { return {}; }
+    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     bool openUrl(const QString&) override { return false; }
 

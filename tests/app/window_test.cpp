@@ -2,6 +2,7 @@
 #include "app/textprogressbar.h"
 #include "support/scripteddialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +15,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tonalith;
 
@@ -36,7 +39,7 @@ QString captionOf(QWidget* w) {
 TEST(MainWindow, Inventory) {
     Form1 form;
     EXPECT_EQ(form.size(), QSize(536, 648));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.minimumSize(), form.size());  // the design size is the smallest
 
     struct Row {
         const char* name;
@@ -165,4 +168,95 @@ TEST(MainWindow, ProgressBarTakesValuesAbove100) {
     EXPECT_EQ(bar.value(), 100);
     bar.setCaption(QStringLiteral("Processing: 50% done"));
     EXPECT_EQ(bar.text(), QStringLiteral("Processing: 50% done"));
+}
+
+TEST(MainWindow, GrowingWidensTheListTheFramesAndTheirFieldsAndKeepsRightEdges) {
+    Form1 form;
+    auto geometries = [&] {
+        std::map<QString, QRect> all;
+        for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->objectName().isEmpty())
+                all[w->objectName()] = w->geometry();
+        for (QWidget* frame : {form.Frame1, form.Frame2, form.Frame3, form.Frame4, form.Frame5})
+            for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                all[w->objectName()] = w->geometry();
+        return all;
+    };
+    form.show();  // a hidden window hears of its new size only when shown
+    const auto design = geometries();
+    const int dx = 300, dy = 200;
+    form.resize(form.width() + dx, form.height() + dy);
+    const auto grown = geometries();
+
+    struct Row {
+        const char* name;
+        int moveX, growW, moveY, growH;
+    };
+    const Row rows[] = {
+        {"ListView1", 0, dx, 0, dy},   {"PushButton3", 0, dx / 2, dy, 0}, {"PushButton4", dx / 2, dx / 2, dy, 0},
+        {"Frame1", 0, dx, dy, 0},      {"Slider1", 0, dx, 0, 0},          {"Label3", dx, 0, 0, 0},
+        {"PushButton14", dx, 0, 0, 0}, {"Slider2", 0, dx, 0, 0},          {"Combo1", 0, dx, 0, 0},
+        {"PushButton8", dx, 0, 0, 0},  {"Frame3", 0, dx, 0, 0},           {"Text1", 0, dx, 0, 0},
+        {"PushButton7", dx, 0, 0, 0},  {"PushButton1", 0, dx, dy, 0},     {"ProgressBar1", 0, dx, dy, 0},
+        {"PushButton9", dx, 0, dy, 0}, {"lblSpeed", dx / 2, 0, 0, 0},     {"Label2", 0, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QRect before = design.at(QString::fromLatin1(row.name));
+        const QRect after = grown.at(QString::fromLatin1(row.name));
+        EXPECT_EQ(after.x() - before.x(), row.moveX);
+        EXPECT_EQ(after.width() - before.width(), row.growW);
+        EXPECT_EQ(after.y() - before.y(), row.moveY);
+        EXPECT_EQ(after.height() - before.height(), row.growH);
+    }
+
+    // Back at the design size every control is where it started.
+    form.resize(form.minimumSize());
+    EXPECT_EQ(geometries(), design);
+}
+
+TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
+    Form1 form;
+    struct Row {
+        QWidget* control;
+        const char* name;
+    };
+    const Row rows[] = {
+        {form.ListView1, "Excel File(s)"},   {form.Slider1, "Volume Control"},
+        {form.Slider2, "Speed of Speech"},   {form.Text1, "Save results to this folder"},
+        {form.PushButton7, "..."},           {form.PushButton1, "Start Converting To MP3"},
+        {form.ProgressBar1, "Progress Bar"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row.control);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(row.name));
+    }
+    // A voice list is named by its voice on this desktop; screen readers say its label, the frame.
+    bool labelledByFrame = false;
+    for (const auto& [target, relation] :
+         QAccessible::queryAccessibleInterface(form.Combo1)->relations(QAccessible::Label))
+        labelledByFrame = labelledByFrame || target->text(QAccessible::Name) == QStringLiteral("Voice Used");
+    EXPECT_TRUE(labelledByFrame);
+    // What the "..." and "?" buttons do is not in their captions.
+    EXPECT_FALSE(form.PushButton7->accessibleDescription().isEmpty());
+    EXPECT_FALSE(form.PushButton9->accessibleDescription().isEmpty());
+    // The progress bar's name follows its caption.
+    form.ProgressBar1->setCaption(QStringLiteral("Processing file 1 of 2"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.ProgressBar1)->text(QAccessible::Name),
+              QStringLiteral("Processing file 1 of 2"));
+
+    // Tab visits the controls from top to bottom, each once, and comes back to the list.
+    QStringList order;
+    QWidget* w = form.ListView1;
+    do {
+        order << w->objectName();
+        w = w->nextInFocusChain();
+        while (w != form.ListView1 && (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            w = w->nextInFocusChain();
+    } while (w != form.ListView1 && order.size() < 40);
+    EXPECT_EQ(order, (QStringList{"ListView1", "PushButton3", "PushButton4", "PushButton2", "PushButton5", "Slider1",
+                                  "PushButton14", "Slider2", "Combo1", "PushButton6", "PushButton8", "Option1", "Text1",
+                                  "PushButton7", "Option2", "PushButton1", "PushButton9"}));
 }

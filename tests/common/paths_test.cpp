@@ -2,6 +2,7 @@
 #include "common/failure.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <unistd.h>
@@ -116,4 +117,32 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
     EXPECT_TRUE(PathExists(path));
     EXPECT_EQ(FileSizeOf(path), 4);
     ::unlink(NativePath(path).constData());  // Qt's own removal of the test folder cannot name it
+}
+
+TEST(Paths, CommandLineAndHomePaths) {
+    const QString home = QDir::homePath();
+    const QString here = testkit::MakeTempFolder(QStringLiteral("cwd"));
+    ASSERT_EQ(::chdir(NativePath(here).constData()), 0);
+    struct Case {
+        QByteArray argument;
+        QString path;
+    };
+    const Case cases[] = {
+        {"/data/Budget.xlsx", QStringLiteral("/data/Budget.xlsx")},
+        {"Budget.xlsx", here + QStringLiteral("/Budget.xlsx")},
+        {"reports/", here + QStringLiteral("/reports")},
+        {"../x/./Book.ods", QDir::cleanPath(here + QStringLiteral("/../x/Book.ods"))},
+        {"file:///data/My%20Book.xlsx", QStringLiteral("/data/My Book.xlsx")},
+        {"/data/caf\xe9.csv", PathFromNative("/data/caf\xe9.csv")},  // not UTF-8: its bytes kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        EXPECT_EQ(CommandLinePath(c.argument), c.path);
+    }
+    EXPECT_EQ(NativePath(CommandLinePath("/data/caf\xe9.csv")), QByteArray("/data/caf\xe9.csv"));
+
+    EXPECT_EQ(ExpandHome(QStringLiteral("~")), home);
+    EXPECT_EQ(ExpandHome(QStringLiteral("~/Audio")), home + QStringLiteral("/Audio"));
+    for (const char* unchanged : {"~other/Audio", "/data/~/x", "Audio~", ""})
+        EXPECT_EQ(ExpandHome(QString::fromUtf8(unchanged)), QString::fromUtf8(unchanged));
 }

@@ -119,14 +119,21 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
     return e ? e->inputAnswer : std::nullopt;
 }
 
-QStringList ScriptedDialogs::openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool) {
-    const auto e =
-        take({DialogKind::OpenFiles, title, title, MessageButtons::Ok, MessageIcon::None, filters, selectedFilter});
+bool ScriptedDialogs::messageWithAction(const QString& text, const QString& title, const QString& action) {
+    const auto e = take({DialogKind::Message, title, text, MessageButtons::Ok, MessageIcon::None, {}, -1, {}, action});
+    return e && e->answer == MessageAnswer::Yes;
+}
+
+QStringList ScriptedDialogs::openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool,
+                                       const QString& startFolder) {
+    const auto e = take({DialogKind::OpenFiles, title, title, MessageButtons::Ok, MessageIcon::None, filters,
+                         selectedFilter, startFolder});
     return e ? e->files : QStringList();
 }
 
 QString ScriptedDialogs::chooseFolder(const QString& prompt, const QString& startFolder) {
-    const auto e = take({DialogKind::ChooseFolder, prompt, prompt});
+    const auto e =
+        take({DialogKind::ChooseFolder, prompt, prompt, MessageButtons::Ok, MessageIcon::None, {}, -1, startFolder});
     return e ? e->folder : QString();
 }
 

@@ -23,16 +23,18 @@ struct DialogRecord {
     MessageIcon icon = MessageIcon::None;
     QStringList filters{};  // OpenFiles: the filters offered, and the one preselected
     int selectedFilter = -1;
+    QString startFolder{};  // OpenFiles and ChooseFolder: where the dialog starts
+    QString action{};       // Message: the caption of its extra button, if it has one
 };
 
 struct Expectation {
     DialogKind kind;
-    std::optional<QString> text;  // when set, the dialog's text must equal it
-    MessageAnswer answer = MessageAnswer::Ok;
-    std::optional<QString> inputAnswer;  // Input: nullopt means cancelled
-    QStringList files;                   // OpenFiles
-    QString folder;                      // ChooseFolder
-    bool opened = true;                  // OpenUrl
+    std::optional<QString> text;               // when set, the dialog's text must equal it
+    MessageAnswer answer = MessageAnswer::Ok;  // Yes chooses a message's extra button
+    std::optional<QString> inputAnswer;        // Input: nullopt means cancelled
+    QStringList files;                         // OpenFiles
+    QString folder;                            // ChooseFolder
+    bool opened = true;                        // OpenUrl
 };
 
 class ScriptedDialogs final : public Dialogs {
@@ -55,7 +57,9 @@ public:
 
     MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
-    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple) override;
+    bool messageWithAction(const QString& text, const QString& title, const QString& action) override;
+    QStringList openFiles(const QString& title, const QStringList& filters, int selectedFilter, bool multiple,
+                          const QString& startFolder) override;
     QString chooseFolder(const QString& prompt, const QString& startFolder) override;
     bool openUrl(const QString& folderOrAddress) override;
 
