@@ -16,6 +16,7 @@ packages=(
   xvfb xauth
   googletest libgtest-dev libgmock-dev
   python3-mutagen  # the tests read the MP3s' tags back with an independent reader
+  python3-openpyxl python3-xlsxwriter  # the tests write workbooks with formulas as scripts write them
   desktop-file-utils
   clang libclang-rt-14-dev
 )

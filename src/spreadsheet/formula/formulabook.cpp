@@ -64,6 +64,14 @@ void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std:
     m_sheets[sheet].held.push_back({row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, {}});
 }
 
+void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
+    if (sheet >= m_sheets.size() || text.empty())
+        return;
+    m_programs.push_back(std::make_shared<const Program>(
+        Compile(text, row, column, [this](std::string_view name) { return sheetNamed(name); })));
+    m_sheets[sheet].groups.emplace(group, static_cast<int32_t>(m_programs.size() - 1));
+}
+
 void FormulaBook::finish() {
     for (Sheet& sheet : m_sheets) {
         std::stable_sort(sheet.held.begin(), sheet.held.end(),

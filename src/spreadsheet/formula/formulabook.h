@@ -31,6 +31,8 @@ public:
     };
     void setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text, std::optional<Value> stored,
                     std::optional<Shared> shared = std::nullopt);
+    // The text of a shared formula group whose first cell keeps its stored result.
+    void setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column);
     // Before the first result: puts the cells in order.
     void finish();
 
