@@ -42,6 +42,9 @@ struct FunctionInfo {
     uint8_t fewest;
     uint8_t most;
     FunctionBody body;
+    // Newer than the file format: a workbook stores it as "_xlfn.NAME", and Excel shows #NAME?
+    // for the bare name.
+    bool stored = false;
 };
 
 std::span<const FunctionInfo> Functions();

@@ -478,9 +478,11 @@ private:
 
     void call(std::string_view name) {
         std::string named = upper(name);
+        bool prefixed = false;
         for (std::string_view prefix : {"_XLFN._XLWS.", "_XLFN.", "_XLWS."}) {
             if (named.starts_with(prefix)) {
                 named.erase(0, prefix.size());
+                prefixed = true;
                 break;
             }
         }
@@ -491,6 +493,7 @@ private:
             m_program.callsSubtotal = true;
         if (++m_depth > MaxDepth)
             throw Unsupported{};
+        const size_t argumentsStart = m_program.code.size();
         unsigned count = 0;
         if (!take(")")) {
             for (;;) {
@@ -513,6 +516,12 @@ private:
         const FunctionInfo& info = Functions()[*function];
         if (count < info.fewest || count > info.most)
             throw Unsupported{};  // Excel would not have stored it
+        if (info.stored && !prefixed) {
+            // A newer function under its bare name is one Excel does not know in a file.
+            m_program.code.resize(argumentsStart);
+            emit(Op::ErrorValue, static_cast<uint32_t>(Error::Name));
+            return;
+        }
         emit(Op::Call, *function, static_cast<uint8_t>(count));
     }
 
