@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+
 #include <zip.h>
 
 #include <chrono>
@@ -217,13 +219,16 @@ int read(const QString& path) {
 // Reads the formulas workbook: every formula is calculated while its sheet is read.
 int formulas(const QString& path) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processorStart = std::clock();
     auto workbook = tonalith::OpenWorkbook(path);
     tonalith::SheetTextBuilder sheet;
     workbook->readSheet(0, sheet);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Processor time too: on a machine busy with other work the elapsed time says little.
+    const double processor = static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
     const size_t calculated = sheet.cellCount() - 2 * FormulaRows;
-    std::printf("%s: %zu formula cells read and calculated in %.3f s (%zu not calculated)\n", qUtf8Printable(path),
-                calculated, seconds, workbook->formulasNotCalculated());
+    std::printf("%s: %zu formula cells read and calculated in %.3f s, %.3f s of processor time (%zu not calculated)\n",
+                qUtf8Printable(path), calculated, seconds, processor, workbook->formulasNotCalculated());
     std::printf("goal (100,000 formula cells in < 1 s): %s\n",
                 calculated == 2 * FormulaRows && seconds < 1 ? "met" : "NOT met");
     return 0;

@@ -74,18 +74,22 @@ void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view
 
 void FormulaBook::finish() {
     for (Sheet& sheet : m_sheets) {
-        std::stable_sort(sheet.held.begin(), sheet.held.end(),
-                         [](const Slot& a, const Slot& b) { return before(a.row, a.column, b.row, b.column); });
+        auto& held = sheet.held;
+        const auto order = [](const Slot& a, const Slot& b) { return before(a.row, a.column, b.row, b.column); };
+        // Readers give cells row by row; only cells that came out of order cost a sort.
+        if (!std::is_sorted(held.begin(), held.end(), order))
+            std::stable_sort(held.begin(), held.end(), order);
         // The last value given for a cell wins.
-        std::vector<Slot> kept;
-        kept.reserve(sheet.held.size());
-        for (Slot& slot : sheet.held) {
-            if (!kept.empty() && kept.back().row == slot.row && kept.back().column == slot.column)
-                kept.back() = std::move(slot);
+        size_t kept = 0;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (kept > 0 && held[kept - 1].row == held[i].row && held[kept - 1].column == held[i].column)
+                held[kept - 1] = std::move(held[i]);
+            else if (kept != i)
+                held[kept++] = std::move(held[i]);
             else
-                kept.push_back(std::move(slot));
+                ++kept;
         }
-        sheet.held = std::move(kept);
+        held.resize(kept);
         for (const Slot& slot : sheet.held) {
             sheet.lastRow = std::max(sheet.lastRow, slot.row);
             sheet.lastColumn = std::max(sheet.lastColumn, slot.column);
