@@ -1,5 +1,6 @@
 // Reading speed and peak memory of the spreadsheet engine on a large generated workbook.
-//   bench_workbook generate FOLDER [ROWS]   writes FOLDER/bench.xlsx, bench.xlsb and bench.ods
+//   bench_workbook generate FOLDER [ROWS]   writes FOLDER/bench.xlsx, bench.xlsb and bench.ods,
+//                                           and bench-formulas.xlsx (100,000 formulas to calculate)
 //   bench_workbook read FILE                reads every sheet as the engine saves it
 // Each read runs in a process of its own (see bench_workbook.sh) so that peak memory is the
 // reader's alone. Goal: at least 2 million cells per second and under 150 MB.
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QString>
+
+#include <ctime>
 
 #include <zip.h>
 
@@ -48,11 +51,35 @@ void writeZip(const QString& path, const std::vector<std::pair<std::string, std:
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// Per row: a shared string, a date, whole numbers, decimals, a percentage, a currency amount.
-void generateXlsx(const QString& path, int rows) {
+// A workbook of one sheet "Data" with the styles the generated cells use.
+void writeOneSheetXlsx(const QString& path, const std::string& sheet, const std::string& strings) {
     const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    writeZip(path, {
+                       {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                       {"xl/workbook.xml",
+                        "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
+                            "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                       {"xl/_rels/workbook.xml.rels",
+                        "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                            "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+                            "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
+                            "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+                       {"xl/styles.xml",
+                        "<styleSheet xmlns=\"" + ns +
+                            "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
+                            "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"2\"/>"
+                            "<xf numFmtId=\"9\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
+                       {"xl/sharedStrings.xml", strings},
+                       {"xl/worksheets/sheet1.xml", sheet},
+                   });
+}
+
+// Per row: a shared string, a date, whole numbers, decimals, a percentage, a currency amount.
+void generateXlsx(const QString& path, int rows) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     std::string strings = "<sst xmlns=\"" + ns + "\">";
     for (int i = 0; i < DistinctWords; ++i)
         strings += "<si><t>Item " + std::to_string(i) + "</t></si>";
@@ -78,25 +105,25 @@ void generateXlsx(const QString& path, int rows) {
         sheet += "</row>";
     }
     sheet += "</sheetData></worksheet>";
-    writeZip(path, {
-                       {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                                           "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-                       {"xl/workbook.xml",
-                        "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
-                            "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-                       {"xl/_rels/workbook.xml.rels",
-                        "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                            "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-                            "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + rel +
-                            "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
-                       {"xl/styles.xml",
-                        "<styleSheet xmlns=\"" + ns +
-                            "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
-                            "</numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"2\"/>"
-                            "<xf numFmtId=\"9\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>"},
-                       {"xl/sharedStrings.xml", strings},
-                       {"xl/worksheets/sheet1.xml", sheet},
-                   });
+    writeOneSheetXlsx(path, sheet, strings);
+}
+
+// Formulas as a script writes them, without stored results: two numbers per row, then two
+// formulas that read them (and the one before), 100,000 formula cells in all for 50,000 rows.
+constexpr int FormulaRows = 50000;
+
+void generateFormulasXlsx(const QString& path) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    std::string sheet = "<worksheet xmlns=\"" + ns + "\"><sheetData>";
+    for (int r = 1; r <= FormulaRows; ++r) {
+        const std::string n = std::to_string(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r % 997) + "</v></c><c r=\"B" + n +
+                 "\"><v>" + std::to_string(r % 13) + ".5</v></c><c r=\"C" + n + "\"><f>A" + n + "*B" + n +
+                 "+1</f><v></v></c><c r=\"D" + n + "\"><f>IF(C" + n + "&gt;100,SUM(A" + n + ":C" + n + "),ROUND(C" + n +
+                 "/3,2))</f><v></v></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    writeOneSheetXlsx(path, sheet, "<sst xmlns=\"" + ns + "\"/>");
 }
 
 // The same shape as a binary workbook, written with the tests' record writer: whole numbers
@@ -189,6 +216,24 @@ int read(const QString& path) {
     return 0;
 }
 
+// Reads the formulas workbook: every formula is calculated while its sheet is read.
+int formulas(const QString& path) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t processorStart = std::clock();
+    auto workbook = tonalith::OpenWorkbook(path);
+    tonalith::SheetTextBuilder sheet;
+    workbook->readSheet(0, sheet);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Processor time too: on a machine busy with other work the elapsed time says little.
+    const double processor = static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    const size_t calculated = sheet.cellCount() - 2 * FormulaRows;
+    std::printf("%s: %zu formula cells read and calculated in %.3f s, %.3f s of processor time (%zu not calculated)\n",
+                qUtf8Printable(path), calculated, seconds, processor, workbook->formulasNotCalculated());
+    std::printf("goal (100,000 formula cells in < 1 s): %s\n",
+                calculated == 2 * FormulaRows && seconds < 1 ? "met" : "NOT met");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,10 +245,13 @@ int main(int argc, char** argv) {
             generateXlsx(folder + QStringLiteral("/bench.xlsx"), rows);
             generateXlsb(folder + QStringLiteral("/bench.xlsb"), rows);
             generateOds(folder + QStringLiteral("/bench.ods"), rows);
+            generateFormulasXlsx(folder + QStringLiteral("/bench-formulas.xlsx"));
             return 0;
         }
         if (command == "read" && argc == 3)
             return read(QString::fromLocal8Bit(argv[2]));
+        if (command == "formulas" && argc >= 3)
+            return formulas(QString::fromLocal8Bit(argv[2]));
     } catch (const tonalith::Failure& failure) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(failure.description()));
         return 1;
@@ -211,6 +259,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_workbook generate FOLDER [ROWS] | read FILE\n");
+    std::fprintf(stderr, "usage: bench_workbook generate FOLDER [ROWS] | read FILE | formulas FILE\n");
     return 2;
 }

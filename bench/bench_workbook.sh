@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reads a generated 200,000-row by 10-column workbook as .xlsx, .xlsb and .ods with the engine:
-# cells per second and peak memory (goal: at least 2 M cells/s, under 150 MB). Where
+# cells per second and peak memory (goal: at least 2 M cells/s, under 150 MB); and a workbook of
+# 100,000 formulas without stored results, calculated as it is read (goal: under 1 s). Where
 # LibreOffice is installed, times its headless text export of the same files for comparison.
 # Usage: bench/bench_workbook.sh [build-dir] [rows]
 set -euo pipefail
@@ -16,6 +17,7 @@ ls -l "$work"/bench.*
 for file in "$work/bench.xlsx" "$work/bench.xlsb" "$work/bench.ods"; do
   "$program" read "$file"
 done
+"$program" formulas "$work/bench-formulas.xlsx"
 
 office="$(command -v soffice || command -v libreoffice || true)"
 if [ -n "$office" ]; then

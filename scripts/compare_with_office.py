@@ -38,10 +38,24 @@ def engine_sheets(cli, workbook):
     return sheets
 
 
-def office_sheets(workbook, folder):
+# LibreOffice's setting "recalculate on load: always", for Excel and OpenDocument files.
+RECALCULATE = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="ODFRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+</oor:items>
+"""
+
+
+def office_sheets(workbook, folder, recalculate=False):
     office = "soffice"
     out = os.path.join(folder, "out")
     os.makedirs(out, exist_ok=True)
+    if recalculate:
+        user = os.path.join(folder, "profile", "user")
+        os.makedirs(user, exist_ok=True)
+        with open(os.path.join(user, "registrymodifications.xcu"), "w", encoding="utf-8") as handle:
+            handle.write(RECALCULATE)
     # Tab, double quote, UTF-8, from line 1, en-US, cells as shown, every sheet to its own file.
     subprocess.run([office, "--headless", "-env:UserInstallation=file://" + os.path.join(folder, "profile"),
                     "--convert-to", "txt:Text - txt - csv (StarCalc):9,34,76,1,,1033,false,false,true,false,false,-1",
@@ -90,8 +104,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", default="build/bin/tonalith-cli")
     parser.add_argument("--show", type=int, default=5, help="differences shown per sheet")
+    parser.add_argument("--recalculate", action="store_true",
+                        help="have LibreOffice calculate every formula anew, whatever result the file stores")
+    parser.add_argument("--write-reference", metavar="FILE",
+                        help="also write the reference cells, one line each: workbook, sheet, row, column, text")
     parser.add_argument("workbooks", nargs="+")
     options = parser.parse_args()
+    reference = open(options.write_reference, "w", encoding="utf-8") if options.write_reference else None
 
     total_compared = total_matched = 0
     for workbook in options.workbooks:
@@ -101,7 +120,13 @@ def main():
             except subprocess.CalledProcessError as error:
                 print(f"{workbook}: the engine cannot read it: {error.stderr.strip()}")
                 continue
-            theirs = office_sheets(workbook, folder)
+            theirs = office_sheets(workbook, folder, options.recalculate)
+        if reference:
+            for name, rows in theirs.items():
+                for r, row in enumerate(rows, start=1):
+                    for c, text in enumerate(row, start=1):
+                        if text:
+                            reference.write(f"{os.path.basename(workbook)}\t{name}\t{r}\t{c}\t{text}\n")
         for name in ours:
             if name not in theirs:
                 print(f"{workbook} [{name}]: no sheet of that name in the reference export")

@@ -17,6 +17,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   python3-mutagen  # the tests read the MP3s' tags back with an independent reader
   strace  # the tests look at the system calls of the built tool (connections, syncs)
+  python3-openpyxl python3-xlsxwriter  # the tests write workbooks with formulas as scripts write them
   desktop-file-utils
   at-spi2-core dbus python3-pyatspi xdotool  # the accessibility test reads the window as a screen reader does
   clang libclang-rt-14-dev

@@ -72,6 +72,10 @@ MessageAnswer ConsoleDialogs::message(const QString& text, const QString& title,
     const auto context = std::dynamic_pointer_cast<WorkbookContext>(CurrentWorkContext());
     if (context && text.startsWith(QLatin1String("Done."))) {
         context->setClosing(text);  // the run's end: the tool says what became of the workbook
+        // Formulas left out of the text are told as they are, whatever became of the workbook.
+        for (const QString& line : text.split(QStringLiteral("\r\n")))
+            if (line.contains(QLatin1String(" could not be calculated and ")))
+                m_console.line(line);
         return MessageAnswer::Ok;
     }
     if (buttons == MessageButtons::YesNo) {

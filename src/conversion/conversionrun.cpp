@@ -1,4 +1,5 @@
 #include "conversion/conversionrun.h"
+#include "conversion/extraction.h"
 
 #include "common/dialogs.h"
 #include "common/failure.h"
@@ -46,7 +47,8 @@ QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
            QString::number(stepCount);
 }
 
-QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed) {
+QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed,
+                    const QStringList& formulaLines) {
     // A message box grows with its lines and cannot scroll: past this many paths a list's rest
     // is counted, so that its OK button stays on the screen.
     constexpr qsizetype ListedAtMost = 15;
@@ -68,6 +70,8 @@ QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpok
     // the MP3 would pass for a whole one.
     list(QStringLiteral("Only part of the text was spoken (") + CannotSpeakLanguage + QStringLiteral(") for:"),
          partlySpoken);
+    if (!formulaLines.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + formulaLines.join(QStringLiteral("\r\n"));
     return text;
 }
 
@@ -111,7 +115,7 @@ public:
         m_trap.at(232, [&] { m_host.setBusy(false); });
         m_trap.at(234, [&] { m_host.setProgressValue(0); });
         m_trap.at(236, [&] { m_host.setProgressText(QStringLiteral("Progress Bar")); });
-        m_trap.at(242, [&] { m_host.tellDone(DoneMessage(m_withoutMp3, m_partlySpoken, m_renamed)); });
+        m_trap.at(242, [&] { m_host.tellDone(DoneMessage(m_withoutMp3, m_partlySpoken, m_renamed, m_formulaLines)); });
         m_trap.at(244, [&] { m_folder.reset(); });
     }
 
@@ -153,6 +157,10 @@ private:
                 read = m_stages.extract(workbookPath, m_folder->path(),
                                         [this](const QString& text) { m_host.setProgressText(text); });
         });
+        if (m_folder) {
+            if (const QString line = FormulasNotCalculatedLine(m_folder->path(), workbookPath); !line.isEmpty())
+                m_formulaLines << line;
+        }
         // A workbook that could not be read, wholly or in part, gets no MP3: a silent or partial
         // one would pass for a conversion and replace a good MP3 from an earlier run.
         if (!m_folder || !read || !PathExists(file(QStringLiteral("output.txt")))) {
@@ -411,7 +419,8 @@ private:
     std::unique_ptr<RunFolder> m_folder;
     QStringList m_withoutMp3;
     QStringList m_partlySpoken;
-    QStringList m_renamed;  // MP3s written under a numbered name
+    QStringList m_formulaLines;  // formulas that could not be calculated, a line per workbook
+    QStringList m_renamed;       // MP3s written under a numbered name
     int m_stepCount = 0;
     int m_fileIndex = 0;
 };

@@ -29,9 +29,10 @@ inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot spea
 // workbooks got no MP3, a blank line, "No MP3 file was made for:" and each of their paths on a
 // line of its own; when some MP3s leave out text the voice could not speak, a blank line, a line
 // that says so with the reason, and each of their paths on a line of its own. Past the first 15
-// paths of a list, one line counts the rest.
+// paths of a list, one line counts the rest. Then, after a blank line, each line that tells of a
+// workbook's formulas that could not be calculated.
 QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {},
-                    const QStringList& renamed = {});
+                    const QStringList& renamed = {}, const QStringList& formulaLines = {});
 
 // The Start button's run, statement by statement. Returns at once while a run is in progress.
 // outputs holds the MP3s the run has put in place; runs that make up one (the command line's

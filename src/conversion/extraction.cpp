@@ -45,8 +45,10 @@ private:
     std::deque<QString> m_texts;
 };
 
-bool extract(const QString& workbookPath, const QString& runFolder,
-             const std::function<void(const QString&)>& setProgressText) {
+const QString FormulasFileName = QStringLiteral("formulas.txt");
+
+ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
+                         const std::function<void(const QString&)>& setProgressText) {
     Trap trap(Literal::ReturnDocumentString);
     const QString fileName = FileNameOf(workbookPath);
     std::unique_ptr<WorkbookReader> workbook;
@@ -153,6 +155,17 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         DeleteFileQuiet(spokenPath);
     }
 
+    // Formulas left out of the text: told once the workbook is done, so the listener knows a
+    // number is missing. An older record must not stand for this workbook's.
+    const size_t notCalculated = workbook ? workbook->formulasNotCalculated() : 0;
+    const QString formulasPath = runFolder + QLatin1Char('/') + FormulasFileName;
+    DeleteFileQuiet(formulasPath);
+    if (notCalculated > 0) {
+        try {
+            WriteTextFile(QString::number(notCalculated), formulasPath);
+        } catch (...) {}
+    }
+
     trap.at(146, [&] {
         if (gathered)
             gathered->close();
@@ -160,13 +173,40 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     gathered.reset();  // 148
     // 150 to 160: closing the workbook ends the engine's hold on the file.
     trap.at(150, [&] { workbook.reset(); });
-    return !trap.failed();
+    return {!trap.failed(), notCalculated};
 }
 
 }  // namespace
 
 bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
                           const std::function<void(const QString&)>& setProgressText) {
+    return ExtractWorkbookText(workbookPath, runFolder, setProgressText).read;
+}
+
+QString FormulasNotCalculatedLine(const QString& workbookPath, size_t count) {
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1: %2 %3 could not be calculated and %4 not spoken")
+        .arg(FileNameOf(workbookPath))
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("formula") : QStringLiteral("formulas"),
+             count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+QString FormulasNotCalculatedLine(const QString& runFolder, const QString& workbookPath) {
+    const QString path = runFolder + QLatin1Char('/') + FormulasFileName;
+    if (!PathExists(path))
+        return {};
+    try {
+        TextFileReader reader(path);
+        return FormulasNotCalculatedLine(workbookPath, std::stoull(std::string(reader.readLine())));
+    } catch (...) {
+        return {};  // no count, or not one: nothing to tell
+    }
+}
+
+ExtractionResult ExtractWorkbookText(const QString& workbookPath, const QString& runFolder,
+                                     const std::function<void(const QString&)>& setProgressText) {
     if (!QCoreApplication::instance() || !OnMainThread()) {
         return extract(workbookPath, runFolder, [&](const QString& text) {
             if (setProgressText)
@@ -174,11 +214,11 @@ bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
         });
     }
     ProgressQueue queue;
-    bool read = false;
-    RunAndWait([&] { read = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
+    ExtractionResult result;
+    RunAndWait([&] { result = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
                [&] { queue.drainTo(setProgressText); });
     queue.drainTo(setProgressText);
-    return read;
+    return result;
 }
 
 QString ExcelMissingMessage() {

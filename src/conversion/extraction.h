@@ -18,6 +18,21 @@ namespace tonalith {
 bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
                           const std::function<void(const QString&)>& setProgressText);
 
+// The extraction's result: whether all of the workbook was read, and how many of its formula
+// cells hold no result and could not be calculated (they are left out of the text).
+struct ExtractionResult {
+    bool read = false;
+    size_t formulasNotCalculated = 0;
+};
+// ReturnDocumentString with its whole result. The count is also left in the run folder's
+// formulas.txt (none when 0), for the run to tell once the workbook is done.
+ExtractionResult ExtractWorkbookText(const QString& workbookPath, const QString& runFolder,
+                                     const std::function<void(const QString&)>& setProgressText);
+// What the user is told of the formulas the last extraction in runFolder could not calculate,
+// e.g. "Budget.xlsx: 3 formulas could not be calculated and are not spoken"; empty when all were.
+QString FormulasNotCalculatedLine(const QString& runFolder, const QString& workbookPath);
+QString FormulasNotCalculatedLine(const QString& workbookPath, size_t count);
+
 // The start-up check that the spreadsheet engine can be created. The built-in engine always
 // can; should creating it ever fail, the five-paragraph message is shown and the program ends.
 void CheckExcelInstalled();

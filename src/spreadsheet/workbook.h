@@ -25,6 +25,9 @@ public:
     // Feeds every cell of sheet `index` (0-based, into sheets()) with its displayed text.
     // Throws Failure with a plain description when the sheet cannot be read.
     virtual void readSheet(size_t index, SheetTextBuilder& out) = 0;
+    // Formula cells of the sheets read so far that hold no result and could not be
+    // calculated: they show nothing.
+    virtual size_t formulasNotCalculated() const { return 0; }
 };
 
 // Opens a workbook by its content (not only its name). Throws Failure whose description

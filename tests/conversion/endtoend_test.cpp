@@ -5,6 +5,7 @@
 #include "runkit.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
+#include "support/workbookfiles.h"
 #include "voice/speechvoice.h"
 
 #include <QDir>
@@ -115,4 +116,25 @@ TEST(EndToEnd, SideBySideGivesTheBytesOfOneAtATime) {
         EXPECT_TRUE(made[0] == made[1]) << "voice " << voice << ": " << made[0].size() << " and " << made[1].size()
                                         << " bytes";
     }
+}
+
+// A workbook with a formula the engine cannot calculate and no stored result still becomes an
+// MP3 of the rest, and the closing message says so once, after "Done.".
+TEST(EndToEnd, FormulasThatCannotBeCalculatedAreToldAfterDone) {
+    const QString data = MakeTempFolder(QStringLiteral("formula data"));
+    Xlsx xlsx;
+    xlsx.sheets = {{"Sheet1",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c><c r=\"B1\"><f>A1*2</f><v></v></c>"
+                    "<c r=\"C1\"><f>NOSUCH(A1)</f><v></v></c><c r=\"D1\"><f>C1+1</f></c></row></sheetData>",
+                    ""}};
+    const QString budget = xlsx.write(data + QStringLiteral("/Budget.xlsx"));
+    const DefaultRunStages program;
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(DoneMessage(
+        {}, {}, {}, {QStringLiteral("Budget.xlsx: 2 formulas could not be calculated and are not spoken")}));
+    FakeHost host;
+    host.items = {budget};
+    host.voice = EspeakEnglish();
+    RunConversion(host, program);
+    EXPECT_GT(CountMpegFrames(ReadFile(data + QStringLiteral("/Budget.mp3"))), 0);
 }

@@ -67,6 +67,8 @@ public:
                 startRow(Attribute(attributes, "r"));
         } else if (name == "v") {
             m_collect = &m_value;
+        } else if (name == "f") {
+            startFormula(attributes);
         } else if (name == "is") {
             m_inInline = true;
         } else if (name == "rPh") {
@@ -79,7 +81,7 @@ public:
     void endElement(std::string_view name) override {
         if (!m_inSheetData)
             return;
-        if (name == "v" || name == "t") {
+        if (name == "v" || name == "t" || name == "f") {
             m_collect = nullptr;
         } else if (name == "rPh") {
             m_phonetic = m_phonetic > 0 ? m_phonetic - 1 : 0;
@@ -153,6 +155,7 @@ private:
         m_value.clear();
         m_inline.clear();
         m_inCell = true;
+        m_hasFormula = false;
         m_inInline = false;
         m_phonetic = 0;
         m_collect = nullptr;
@@ -163,6 +166,10 @@ private:
         m_collect = nullptr;
         if (!beyondSheet())
             m_out.noteCell(m_cellRow, m_cellColumn);
+        if (formula::WorkbookCalculation* calculation = m_context.calculation;
+            calculation && (m_hasFormula || calculation->wantsEveryCell()) && !beyondSheet() &&
+            calculation->cell(m_cellRow, m_cellColumn, m_style, m_hasFormula ? &m_formula : nullptr, storedValue()))
+            return;
         static const CellFormat general;
         const CellFormat& format = m_style < m_context.formats.size() ? m_context.formats[m_style] : general;
         switch (m_type) {
@@ -219,6 +226,68 @@ private:
             m_out.setSpoken(m_cellRow, m_cellColumn, format.spoken(value, m_context.date1904));
     }
 
+    void startFormula(const char** attributes) {
+        m_hasFormula = true;
+        m_formula.text.clear();
+        const char* type = Attribute(attributes, "t");
+        const char* group = Attribute(attributes, "si");
+        const char* reference = Attribute(attributes, "ref");
+        const std::string_view kind = type ? type : "";
+        m_formula.shared = kind == "shared" && group;
+        m_formula.group = 0;
+        if (m_formula.shared)
+            std::from_chars(group, group + std::char_traits<char>::length(group), m_formula.group);
+        const auto area = reference ? ParseCellRange(reference) : std::nullopt;
+        m_formula.spansCells =
+            kind == "dataTable" ||
+            (kind == "array" && area && (area->firstRow != area->lastRow || area->firstColumn != area->lastColumn));
+        m_collect = &m_formula.text;
+    }
+
+    // The cell's value as the file stores it, for formulas to read; empty when it has none.
+    std::optional<formula::Value> storedValue() {
+        using formula::Value;
+        const std::string_view text = trimmed(m_value);
+        switch (m_type) {
+        case CellType::Shared: {
+            size_t index = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+            if (text.empty() || error != std::errc() || index >= m_context.strings.size())
+                return std::nullopt;
+            return Value::Str(std::string(m_context.strings.at(index)));
+        }
+        case CellType::FormulaString: {
+            std::string decoded = m_value;
+            DecodeEscapes(decoded);
+            return Value::Str(std::move(decoded));
+        }
+        case CellType::Inline: {
+            std::string decoded = m_inline.empty() ? m_value : m_inline;
+            DecodeEscapes(decoded);
+            return Value::Str(std::move(decoded));
+        }
+        case CellType::Boolean:
+            if (text.empty())
+                return std::nullopt;
+            return Value::Bool(text == "1" || text == "true");
+        case CellType::Error:
+            if (text.empty())
+                return std::nullopt;
+            return Value::Err(formula::ErrorFromText(text));
+        case CellType::Date:
+            if (const auto serial = IsoDateToSerial(text, m_context.date1904))
+                return Value::Num(*serial);
+            return text.empty() ? std::nullopt : std::optional(Value::Str(std::string(text)));
+        case CellType::Number:
+            if (text.empty())
+                return std::nullopt;
+            if (const auto number = ParseNumber(m_value))
+                return Value::Num(*number);
+            return Value::Str(std::string(text));
+        }
+        return std::nullopt;
+    }
+
     void showText(const CellFormat& format, std::string_view text) {
         if (format.changesText())
             show(format.text(text));
@@ -268,6 +337,8 @@ private:
     CellType m_type = CellType::Number;
     size_t m_style = 0;
     bool m_inInline = false;
+    bool m_hasFormula = false;
+    formula::FormulaSource m_formula;
     int m_phonetic = 0;
     std::string* m_collect = nullptr;
     std::string m_value;

@@ -1,6 +1,7 @@
 #pragma once
 // One worksheet part of an OOXML workbook, read into the sheet text.
 
+#include "spreadsheet/formula/workbookcalculation.h"
 #include "spreadsheet/ooxml/ooxmlshared.h"
 #include "spreadsheet/package.h"
 #include "spreadsheet/sheettext.h"
@@ -15,6 +16,7 @@ struct WorkbookContext {
     SharedStrings strings;
     std::vector<CellFormat> formats;  // by cell style index (cellXfs)
     bool date1904 = false;
+    formula::WorkbookCalculation* calculation = nullptr;  // where formulas are calculated
 };
 
 // Streams one worksheet part into the builder, merged areas applied.

@@ -23,6 +23,7 @@ class WorkbookPartHandler : public XmlHandler {
 public:
     std::vector<SheetEntry> sheets;
     bool date1904 = false;
+    bool fullCalcOnLoad = false;
 
     // Only children of the root count: extensions repeat names such as workbookPr (x14's, with
     // no date system of its own) further down.
@@ -41,6 +42,8 @@ public:
             sheets.push_back(std::move(entry));
         } else if (name == "workbookPr" && depth == 1) {
             date1904 = isTrue(Attribute(attributes, "date1904"));
+        } else if (name == "calcPr" && depth == 1) {
+            fullCalcOnLoad = isTrue(Attribute(attributes, "fullCalcOnLoad"));
         }
     }
     void endElement(std::string_view name) override {
@@ -57,7 +60,7 @@ private:
 WorkbookPart readWorkbookPart(Package& package, const std::string& part) {
     WorkbookPartHandler handler;
     ParseXmlBytes(package.readAll(part, MaxSmallPartBytes), package.path(), part, handler);
-    return {std::move(handler.sheets), handler.date1904};
+    return {std::move(handler.sheets), handler.date1904, handler.fullCalcOnLoad};
 }
 
 const PartReaders XmlParts{readWorkbookPart, ReadCellFormats, ReadSharedStrings, ReadWorksheet};

@@ -10,24 +10,31 @@ namespace {
 class PackageWorkbook final : public WorkbookReader {
 public:
     PackageWorkbook(std::unique_ptr<Package> package, std::vector<SheetInfo> sheets, std::vector<std::string> parts,
-                    WorkbookContext context, const PartReaders& readers)
+                    WorkbookContext context, const PartReaders& readers, bool fullCalcOnLoad)
         : m_package(std::move(package)),
           m_sheets(std::move(sheets)),
           m_parts(std::move(parts)),
           m_context(std::move(context)),
-          m_readers(readers) {}
+          m_readers(readers),
+          m_calculation(namesOf(m_sheets), m_context.date1904, fullCalcOnLoad) {
+        m_context.calculation = &m_calculation;
+    }
 
     const std::vector<SheetInfo>& sheets() const override { return m_sheets; }
 
     void readSheet(size_t index, SheetTextBuilder& out) override {
         if (index >= m_sheets.size())
             throw WorkbookFailure(m_package->path(), QStringLiteral("it has no sheet number %1.").arg(index + 1));
-        const auto stored = m_parts[index].empty() ? std::nullopt : FindPart(*m_package, m_parts[index]);
-        if (!stored)
-            throw DamagedWorkbook(m_package->path(), QStringLiteral("the sheet \"%1\" is missing from it")
-                                                         .arg(QString::fromStdString(m_sheets[index].name)));
-        m_readers.worksheet(*m_package, *stored, m_context, out);
+        m_calculation.readSheet(index, out, m_context.formats, [this](size_t sheet, SheetTextBuilder& into) {
+            const auto stored = m_parts[sheet].empty() ? std::nullopt : FindPart(*m_package, m_parts[sheet]);
+            if (!stored)
+                throw DamagedWorkbook(m_package->path(), QStringLiteral("the sheet \"%1\" is missing from it")
+                                                             .arg(QString::fromStdString(m_sheets[sheet].name)));
+            m_readers.worksheet(*m_package, *stored, m_context, into);
+        });
     }
+
+    size_t formulasNotCalculated() const override { return m_calculation.notCalculated(); }
 
 private:
     std::unique_ptr<Package> m_package;
@@ -35,6 +42,14 @@ private:
     std::vector<std::string> m_parts;
     WorkbookContext m_context;
     const PartReaders& m_readers;
+    formula::WorkbookCalculation m_calculation;
+
+    static std::vector<std::string> namesOf(const std::vector<SheetInfo>& sheets) {
+        std::vector<std::string> names;
+        for (const SheetInfo& sheet : sheets)
+            names.push_back(sheet.name);
+        return names;
+    }
 };
 
 }  // namespace
@@ -76,7 +91,7 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
             readers.sharedStrings(parts, *stored, context.strings);
     }
     return std::make_unique<PackageWorkbook>(std::move(package), std::move(sheets), std::move(sheetParts),
-                                             std::move(context), readers);
+                                             std::move(context), readers, workbook.fullCalcOnLoad);
 }
 
 }  // namespace tonalith::ooxml

@@ -19,10 +19,12 @@ struct SheetEntry {
     std::string relationshipId;
 };
 
-// What the workbook part says: its sheets in workbook order and the date system.
+// What the workbook part says: its sheets in workbook order, the date system, and whether
+// every formula is to be calculated when the workbook opens.
 struct WorkbookPart {
     std::vector<SheetEntry> sheets;
     bool date1904 = false;
+    bool fullCalcOnLoad = false;
 };
 
 // How one form of workbook reads each of its parts; each throws Failure naming the file.

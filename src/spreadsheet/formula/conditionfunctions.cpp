@@ -1,0 +1,221 @@
+// Functions that choose: IF and its kin, the truth functions, the IS functions, and the
+// COUNTIF family.
+#include "spreadsheet/formula/formulaargs.h"
+#include "spreadsheet/formula/functionbodies.h"
+
+#include <cmath>
+
+namespace tonalith::formula {
+namespace {
+
+Operand of(Value value) { return Operand::Of(std::move(value)); }
+
+struct Condition {
+    const Operand* range;
+    Criterion criterion;
+};
+
+// Each position (row and column offsets into the areas) where every condition holds. The
+// areas must all have the first one's shape.
+void forEachMatch(const std::vector<Condition>& conditions, CallContext& context,
+                  const std::function<void(uint32_t row, uint32_t column)>& hit) {
+    const Area& first = conditions[0].range->area;
+    for (const Condition& condition : conditions)
+        if (condition.range->form != Operand::Form::Range || condition.range->area.rows() != first.rows() ||
+            condition.range->area.columns() != first.columns())
+            Fail(Error::Value);
+    auto others = [&](uint32_t row, uint32_t column) {
+        for (size_t i = 1; i < conditions.size(); ++i) {
+            const Area& area = conditions[i].range->area;
+            if (!conditions[i].criterion.matches(
+                    context.cells.cell(area.sheet, area.firstRow + row, area.firstColumn + column)))
+                return false;
+        }
+        return true;
+    };
+    if (conditions[0].criterion.matches(Value{})) {
+        // Empty cells match: every position counts, held or not.
+        const Grid grid(*conditions[0].range, context);
+        for (uint32_t r = 0; r < grid.rows(); ++r)
+            for (uint32_t c = 0; c < grid.columns(); ++c)
+                if (conditions[0].criterion.matches(grid.at(r, c)) && others(r, c))
+                    hit(r, c);
+        return;
+    }
+    context.cells.forEach(first, [&](uint32_t row, uint32_t column, const Value& value, bool) {
+        if (conditions[0].criterion.matches(value) && others(row - first.firstRow, column - first.firstColumn))
+            hit(row - first.firstRow, column - first.firstColumn);
+    });
+}
+
+// Sums (and counts the numbers) of `values` at the matching positions.
+void sumMatches(const std::vector<Condition>& conditions, const Operand& values, CallContext& context, double& total,
+                double& numbers) {
+    if (values.form != Operand::Form::Range)
+        Fail(Error::Value);
+    const Area& area = values.area;
+    forEachMatch(conditions, context, [&](uint32_t row, uint32_t column) {
+        const Value value = context.cells.cell(area.sheet, area.firstRow + row, area.firstColumn + column);
+        if (value.isError())
+            Fail(value.error);
+        if (value.kind == Kind::Number) {
+            total += value.number;
+            ++numbers;
+        }
+    });
+}
+
+std::vector<Condition> pairs(std::span<Operand> args, CallContext& context) {
+    if (args.size() % 2)
+        Fail(Error::Value);
+    std::vector<Condition> conditions;
+    for (size_t i = 0; i < args.size(); i += 2)
+        conditions.push_back({&args[i], Criterion(Single(args[i + 1], context))});
+    return conditions;
+}
+
+Operand number(double value) { return of(std::isfinite(value) ? Value::Num(value) : Value::Err(Error::Num)); }
+
+}  // namespace
+
+Operand FnIf(std::span<Operand> a, CallContext& c) {
+    const bool condition = ToBoolean(Single(a[0], c));
+    if (condition)
+        return IsMissing(a, 1) ? of(Value::Num(0)) : a[1];
+    if (a.size() < 3)
+        return of(Value::Bool(false));
+    return IsMissing(a, 2) ? of(Value::Num(0)) : a[2];
+}
+
+Operand FnIfs(std::span<Operand> a, CallContext& c) {
+    if (a.size() % 2)
+        Fail(Error::Value);
+    for (size_t i = 0; i < a.size(); i += 2)
+        if (ToBoolean(Single(a[i], c)))
+            return a[i + 1];
+    Fail(Error::NA);
+}
+
+Operand FnIfError(std::span<Operand> a, CallContext& c) {
+    const Value value = Single(a[0], c);
+    if (value.isError() && !value.notCalculated())
+        return a[1];
+    return a[0];
+}
+
+Operand FnIfNa(std::span<Operand> a, CallContext& c) {
+    const Value value = Single(a[0], c);
+    if (value.isError() && value.error == Error::NA)
+        return a[1];
+    return a[0];
+}
+
+namespace {
+// The truth values of the arguments: text and empty cells in ranges are left out.
+std::vector<bool> truths(std::span<Operand> args, CallContext& context) {
+    std::vector<bool> found;
+    for (const Operand& arg : args)
+        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool) {
+            if (value.isError())
+                Fail(value.error);
+            if (value.kind == Kind::Number || value.kind == Kind::Boolean)
+                found.push_back(value.number != 0);
+            else if (!fromReference)
+                found.push_back(ToBoolean(value));
+        });
+    if (found.empty())
+        Fail(Error::Value);
+    return found;
+}
+}  // namespace
+
+Operand FnAnd(std::span<Operand> a, CallContext& c) {
+    bool all = true;
+    for (bool t : truths(a, c))
+        all = all && t;
+    return of(Value::Bool(all));
+}
+Operand FnOr(std::span<Operand> a, CallContext& c) {
+    bool any = false;
+    for (bool t : truths(a, c))
+        any = any || t;
+    return of(Value::Bool(any));
+}
+Operand FnXor(std::span<Operand> a, CallContext& c) {
+    bool odd = false;
+    for (bool t : truths(a, c))
+        odd = odd != t;
+    return of(Value::Bool(odd));
+}
+Operand FnNot(std::span<Operand> a, CallContext& c) { return of(Value::Bool(!ToBoolean(Single(a[0], c)))); }
+
+namespace {
+// The IS functions look at a value without raising its error, but what cannot be calculated
+// stays so.
+Value looked(const Operand& arg, CallContext& context) {
+    Value value = Single(arg, context);
+    if (value.notCalculated())
+        Fail(value.error);
+    return value;
+}
+}  // namespace
+
+Operand FnIsBlank(std::span<Operand> a, CallContext& c) {
+    return of(Value::Bool(a[0].form == Operand::Form::Range && looked(a[0], c).kind == Kind::Empty));
+}
+Operand FnIsNumber(std::span<Operand> a, CallContext& c) {
+    return of(Value::Bool(looked(a[0], c).kind == Kind::Number));
+}
+Operand FnIsText(std::span<Operand> a, CallContext& c) { return of(Value::Bool(looked(a[0], c).kind == Kind::Text)); }
+Operand FnIsError(std::span<Operand> a, CallContext& c) { return of(Value::Bool(looked(a[0], c).isError())); }
+
+Operand FnCountIf(std::span<Operand> a, CallContext& c) { return FnCountIfs(a, c); }
+Operand FnCountIfs(std::span<Operand> a, CallContext& c) {
+    double found = 0;
+    forEachMatch(pairs(a, c), c, [&](uint32_t, uint32_t) { ++found; });
+    return number(found);
+}
+
+namespace {
+// SUMIF and AVERAGEIF: the sum range (the criteria range itself when left out) takes the
+// criteria range's shape from its own top-left cell.
+void sumIf(std::span<Operand> a, CallContext& c, double& total, double& numbers) {
+    const std::vector<Condition> conditions = pairs(a.first(2), c);
+    Operand values = a.size() > 2 && !IsMissing(a, 2) ? a[2] : a[0];
+    if (values.form == Operand::Form::Range) {
+        values.area.lastRow = values.area.firstRow + a[0].area.rows() - 1;
+        values.area.lastColumn = values.area.firstColumn + a[0].area.columns() - 1;
+    }
+    sumMatches(conditions, values, c, total, numbers);
+}
+}  // namespace
+
+Operand FnSumIf(std::span<Operand> a, CallContext& c) {
+    double total = 0, numbers = 0;
+    sumIf(a, c, total, numbers);
+    return number(total);
+}
+
+Operand FnSumIfs(std::span<Operand> a, CallContext& c) {
+    double total = 0, numbers = 0;
+    sumMatches(pairs(a.subspan(1), c), a[0], c, total, numbers);
+    return number(total);
+}
+
+Operand FnAverageIf(std::span<Operand> a, CallContext& c) {
+    double total = 0, numbers = 0;
+    sumIf(a, c, total, numbers);
+    if (numbers == 0)
+        Fail(Error::Div0);
+    return number(total / numbers);
+}
+
+Operand FnAverageIfs(std::span<Operand> a, CallContext& c) {
+    double total = 0, numbers = 0;
+    sumMatches(pairs(a.subspan(1), c), a[0], c, total, numbers);
+    if (numbers == 0)
+        Fail(Error::Div0);
+    return number(total / numbers);
+}
+
+}  // namespace tonalith::formula

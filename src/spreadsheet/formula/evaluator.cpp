@@ -1,0 +1,215 @@
+// Runs a compiled formula: a stack of operands, operators with Excel's coercions, arrays
+// where an operand holds more than one value, and the function calls.
+#include "spreadsheet/formula/formulabook.h"
+
+#include "spreadsheet/formula/formulaargs.h"
+#include "spreadsheet/formula/functionbodies.h"
+#include "spreadsheet/workbooklimits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tonalith::formula {
+namespace {
+
+// Array arithmetic beyond this many values is more than a cell formula can mean here.
+constexpr uint64_t MaxArrayValues = 1u << 20;
+
+Value constant(const Program& program, const Instruction& instruction) {
+    switch (instruction.op) {
+    case Op::Number: return Value::Num(program.numbers[instruction.index]);
+    case Op::Text: return Value::Str(program.texts[instruction.index]);
+    case Op::Boolean: return Value::Bool(instruction.index != 0);
+    case Op::ErrorValue: return Value::Err(static_cast<Error>(instruction.index));
+    default: return Value::Err(Error::Unsupported);
+    }
+}
+
+std::optional<Area> resolve(const Reference& ref, uint32_t sheet, uint32_t row, uint32_t column) {
+    auto place = [](int32_t value, bool relative, uint32_t anchor, uint32_t limit) -> std::optional<uint32_t> {
+        const int64_t at = relative ? int64_t{anchor} + value : value;
+        if (at < 0 || at >= limit)
+            return std::nullopt;
+        return static_cast<uint32_t>(at);
+    };
+    Area area;
+    area.sheet = ref.ownSheet ? sheet : ref.sheet;
+    if (ref.wholeColumns) {
+        area.firstRow = 0;
+        area.lastRow = limits::MaxRows - 1;
+    } else {
+        const auto first = place(ref.row, ref.relative & Reference::RowRelative, row, limits::MaxRows);
+        const auto last = place(ref.lastRow, ref.relative & Reference::LastRowRelative, row, limits::MaxRows);
+        if (!first || !last)
+            return std::nullopt;
+        area.firstRow = std::min(*first, *last);
+        area.lastRow = std::max(*first, *last);
+    }
+    if (ref.wholeRows) {
+        area.firstColumn = 0;
+        area.lastColumn = limits::MaxColumns - 1;
+    } else {
+        const auto first = place(ref.column, ref.relative & Reference::ColumnRelative, column, limits::MaxColumns);
+        const auto last =
+            place(ref.lastColumn, ref.relative & Reference::LastColumnRelative, column, limits::MaxColumns);
+        if (!first || !last)
+            return std::nullopt;
+        area.firstColumn = std::min(*first, *last);
+        area.lastColumn = std::max(*first, *last);
+    }
+    return area;
+}
+
+Value arithmetic(Op op, const Value& a, const Value& b) {
+    try {
+        if (op == Op::Concat) {
+            std::string text = ToText(a);
+            text += ToText(b);
+            return TextResult(std::move(text));
+        }
+        if (op >= Op::Equal) {
+            const int order = CompareValues(a, b);
+            switch (op) {
+            case Op::Equal: return Value::Bool(order == 0);
+            case Op::NotEqual: return Value::Bool(order != 0);
+            case Op::Less: return Value::Bool(order < 0);
+            case Op::Greater: return Value::Bool(order > 0);
+            case Op::LessEqual: return Value::Bool(order <= 0);
+            default: return Value::Bool(order >= 0);
+            }
+        }
+        const double x = ToNumber(a);
+        const double y = ToNumber(b);
+        double result = 0;
+        switch (op) {
+        case Op::Add: result = x + y; break;
+        case Op::Subtract: result = x - y; break;
+        case Op::Multiply: result = x * y; break;
+        case Op::Divide:
+            if (y == 0)
+                return Value::Err(Error::Div0);
+            result = x / y;
+            break;
+        default: result = Power(x, y); break;
+        }
+        return std::isfinite(result) ? Value::Num(result) : Value::Err(Error::Num);
+    } catch (const Raise& raised) {
+        return Value::Err(raised.error);
+    }
+}
+
+Value unary(Op op, const Value& a) {
+    try {
+        const double x = ToNumber(a);
+        return Value::Num(op == Op::Negate ? -x : x / 100);
+    } catch (const Raise& raised) {
+        return Value::Err(raised.error);
+    }
+}
+
+bool holdsMany(const Operand& operand) {
+    if (operand.form == Operand::Form::Values)
+        return operand.array->cells.size() != 1;
+    return operand.form == Operand::Form::Range &&
+           (operand.area.firstRow != operand.area.lastRow || operand.area.firstColumn != operand.area.lastColumn);
+}
+
+// Applies an operator value by value. A side of one row or column is repeated along the
+// other side's; positions past a smaller side are #N/A, as in Excel.
+Operand elementwise(Op op, const Operand* a, const Operand* b, CallContext& context) {
+    const Grid left(*a, context);
+    const Grid right(b ? *b : *a, context);
+    auto extent = [](uint32_t x, uint32_t y) { return x == 1 ? y : y == 1 ? x : std::max(x, y); };
+    auto result = std::make_shared<Array>();
+    result->rows = extent(left.rows(), right.rows());
+    result->columns = extent(left.columns(), right.columns());
+    if (uint64_t{result->rows} * result->columns > MaxArrayValues)
+        return Operand::Of(Value::Err(Error::Unsupported));
+    result->cells.reserve(size_t{result->rows} * result->columns);
+    auto pick = [](const Grid& grid, uint32_t r, uint32_t c) {
+        const uint32_t row = grid.rows() == 1 ? 0 : r, column = grid.columns() == 1 ? 0 : c;
+        if (row >= grid.rows() || column >= grid.columns())
+            return Value::Err(Error::NA);
+        return grid.at(row, column);
+    };
+    for (uint32_t r = 0; r < result->rows; ++r)
+        for (uint32_t c = 0; c < result->columns; ++c)
+            result->cells.push_back(b ? arithmetic(op, pick(left, r, c), pick(right, r, c))
+                                      : unary(op, pick(left, r, c)));
+    return Operand::Arr(std::move(result));
+}
+
+}  // namespace
+
+Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row, uint32_t column) {
+    if (!program.supported)
+        return Value::Err(Error::Unsupported);
+    CallContext context{*this, sheet, row, column, m_date1904, m_now};
+    std::vector<Operand> stack;
+    stack.reserve(8);
+    for (const Instruction& instruction : program.code) {
+        switch (instruction.op) {
+        case Op::Number:
+        case Op::Text:
+        case Op::Boolean:
+        case Op::ErrorValue: stack.push_back(Operand::Of(constant(program, instruction))); break;
+        case Op::Missing: stack.push_back(Operand::Of(Value{})); break;
+        case Op::Reference: {
+            const auto area = resolve(program.references[instruction.index], sheet, row, column);
+            stack.push_back(area ? Operand::Ref(*area) : Operand::Of(Value::Err(Error::Ref)));
+            break;
+        }
+        case Op::ArrayConstant: {
+            const ArrayLiteral& literal = program.arrays[instruction.index];
+            auto array = std::make_shared<Array>();
+            array->rows = literal.rows;
+            array->columns = literal.columns;
+            for (const Instruction& cell : literal.cells)
+                array->cells.push_back(constant(program, cell));
+            stack.push_back(Operand::Arr(std::move(array)));
+            break;
+        }
+        case Op::Negate:
+        case Op::Percent: {
+            Operand& top = stack.back();
+            top = holdsMany(top) ? elementwise(instruction.op, &top, nullptr, context)
+                                 : Operand::Of(unary(instruction.op, Single(top, context)));
+            break;
+        }
+        case Op::Call: {
+            const size_t count = instruction.count;
+            const std::span<Operand> args(stack.data() + stack.size() - count, count);
+            Operand result;
+            try {
+                result = Functions()[instruction.index].body(args, context);
+            } catch (const Raise& raised) {
+                result = Operand::Of(Value::Err(raised.error));
+            }
+            stack.resize(stack.size() - count);
+            stack.push_back(std::move(result));
+            break;
+        }
+        default: {
+            Operand right = std::move(stack.back());
+            stack.pop_back();
+            Operand& left = stack.back();
+            left = holdsMany(left) || holdsMany(right)
+                       ? elementwise(instruction.op, &left, &right, context)
+                       : Operand::Of(arithmetic(instruction.op, Single(left, context), Single(right, context)));
+            break;
+        }
+        }
+    }
+    if (stack.size() != 1)
+        return Value::Err(Error::Unsupported);
+    const Operand& result = stack.back();
+    // A result of several values would spill over the cells beside it.
+    if (result.form == Operand::Form::Values && result.array->cells.size() != 1)
+        return Value::Err(Error::Unsupported);
+    Value value = Single(result, context);
+    if (value.kind == Kind::Empty)
+        return Value::Num(0);  // a formula that points at an empty cell shows 0
+    return value;
+}
+
+}  // namespace tonalith::formula

@@ -1,0 +1,88 @@
+#pragma once
+// What every function does with its arguments: Excel's coercions, errors raised out of the
+// function, and walking the values of ranges and arrays.
+
+#include "spreadsheet/formula/formulafunctions.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace tonalith::formula {
+
+// Raised inside a function: the call's result is this error.
+struct Raise {
+    Error error;
+};
+
+// Texts longer than a cell can hold are #VALUE!.
+constexpr size_t MaxTextUnits = 32767;
+
+[[noreturn]] inline void Fail(Error error) { throw Raise{error}; }
+
+// A single value: a range gives the cell in the formula's own row or column (Excel's implicit
+// intersection), an array its first value.
+Value Single(const Operand& arg, CallContext& context);
+// The value as a number, a truth value or text, raising the error Excel gives.
+double ToNumber(const Value& value);
+bool ToBoolean(const Value& value);
+std::string ToText(const Value& value);
+QString ToQText(const Value& value);
+// Single() then the conversion; a missing argument gives the fallback.
+double NumberArg(std::span<Operand> args, size_t index, CallContext& context, double fallback = 0);
+std::string TextArg(std::span<Operand> args, size_t index, CallContext& context);
+bool IsMissing(std::span<Operand> args, size_t index);
+Value TextResult(std::string text);  // #VALUE! past a cell's length
+Value TextResult(const QString& text);
+
+// Values laid out in rows and columns: a range (whole columns cut at the sheet's last row),
+// an array, or one value.
+class Grid {
+public:
+    Grid(const Operand& arg, CallContext& context);
+    uint32_t rows() const { return m_rows; }
+    uint32_t columns() const { return m_columns; }
+    Value at(uint32_t row, uint32_t column) const;
+    // The same cell as a reference, where the grid is a range.
+    std::optional<Area> cellArea(uint32_t row, uint32_t column) const;
+
+private:
+    const Operand& m_arg;
+    CallContext& m_context;
+    uint32_t m_rows = 1;
+    uint32_t m_columns = 1;
+};
+
+// Each value of an argument: range cells that hold something, array values, or the value
+// itself (fromReference false). Ranges cut whole columns at the sheet's end.
+using ValueVisit = std::function<void(const Value& value, bool fromReference, bool subtotal)>;
+void ForEachValue(const Operand& arg, CallContext& context, const ValueVisit& visit);
+// The numbers of the arguments as SUM takes them: numbers in ranges and arrays (text and truth
+// values there are left out), and single arguments coerced; errors raised.
+std::vector<double> Numbers(std::span<Operand> args, CallContext& context, bool skipSubtotals = false);
+
+// A COUNTIF criterion: "<5", ">=2024", "app*", "", or a plain value.
+class Criterion {
+public:
+    explicit Criterion(const Value& criterion);
+    bool matches(const Value& value) const;
+
+private:
+    enum class Compare : uint8_t { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual } m_compare = Compare::Equal;
+    Kind m_kind = Kind::Text;
+    double m_number = 0;
+    QString m_text;
+    bool m_wildcards = false;
+};
+// Text matched against a pattern with Excel's wildcards (* ? and ~ before either), ignoring case.
+bool WildcardMatch(const QString& text, const QString& pattern);
+// Excel's ordering for comparisons and lookups: numbers < text < truth values, text without
+// case; an empty value stands for 0, "" or FALSE as the other side is. Errors raised.
+int CompareValues(const Value& a, const Value& b);
+
+// Serial numbers of the 1900 date system (with its 29 February 1900) or of the 1904 one.
+double DateSerial(int year, int month, int day, bool date1904);
+void SerialDate(double serial, bool date1904, int& year, int& month, int& day);
+
+}  // namespace tonalith::formula

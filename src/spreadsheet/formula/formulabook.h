@@ -1,0 +1,89 @@
+#pragma once
+// A workbook's cells as its formulas see them: every value, and the formulas to calculate,
+// each calculated once, when first asked for, after the cells it reads.
+
+#include "spreadsheet/formula/formulafunctions.h"
+#include "spreadsheet/formula/formulaparser.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tonalith::formula {
+
+class FormulaBook final : public Cells {
+public:
+    // now: the serial number of this moment in the workbook's date system.
+    FormulaBook(std::vector<std::string> sheetNames, bool date1904, double now);
+    ~FormulaBook() override;
+
+    // Filling, in any order; a later value for a cell replaces an earlier one.
+    void setValue(uint32_t sheet, uint32_t row, uint32_t column, Value value);
+    // A formula to calculate; `stored` is the result the file holds, if any. A shared formula
+    // names its group: the group's first cell gives the text, written in that cell, and the
+    // others give empty text.
+    struct Shared {
+        uint32_t group = 0;
+    };
+    void setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text, std::optional<Value> stored,
+                    std::optional<Shared> shared = std::nullopt);
+    // The text of a shared formula group whose first cell keeps its stored result.
+    void setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column);
+    // Before the first result: puts the cells in order.
+    void finish();
+
+    // The calculated result of a formula cell; empty when it cannot be calculated (then the
+    // stored result, if any, stands).
+    std::optional<Value> calculated(uint32_t sheet, uint32_t row, uint32_t column);
+    std::optional<Value> stored(uint32_t sheet, uint32_t row, uint32_t column) const;
+    // The sheet of that name, case-insensitively.
+    std::optional<uint32_t> sheetNamed(std::string_view name) const;
+
+    Value cell(uint32_t sheet, uint32_t row, uint32_t column) override;
+    void forEach(const Area& area, const Visit& visit) override;
+    uint32_t lastRow(uint32_t sheet) const override;
+    uint32_t lastColumn(uint32_t sheet) const override;
+
+private:
+    enum class State : uint8_t { Fresh, Waiting, Running, Done };
+    struct Slot {
+        uint32_t row;
+        uint32_t column;
+        int32_t formula;  // into m_formulas, or -1
+        State state;
+        Value value;
+    };
+    struct FormulaCell {
+        int32_t program = -1;  // into m_programs; -1 until a shared formula finds its group
+        std::optional<Value> stored;
+        std::optional<uint32_t> group;
+    };
+    struct Sheet {
+        std::vector<Slot> held;  // in row order once finished
+        uint32_t lastRow = 0;
+        uint32_t lastColumn = 0;
+        std::map<uint32_t, int32_t> groups;  // shared formula group -> program
+    };
+    struct Deeper;
+
+    Slot* find(uint32_t sheet, uint32_t row, uint32_t column);
+    const Slot* find(uint32_t sheet, uint32_t row, uint32_t column) const;
+    // Calculates the slot now, or asks for the cell it needs to be calculated first.
+    void settle(uint32_t sheet, Slot& slot);
+    void run(uint32_t sheet, Slot& slot);
+    Value evaluate(const Program& program, uint32_t sheet, uint32_t row, uint32_t column);
+
+    std::vector<std::string> m_names;
+    bool m_date1904;
+    double m_now;
+    std::vector<Sheet> m_sheets;
+    std::vector<FormulaCell> m_formulas;
+    std::vector<std::shared_ptr<const Program>> m_programs;
+    int m_depth = 0;
+};
+
+}  // namespace tonalith::formula

@@ -1,0 +1,54 @@
+#pragma once
+// The worksheet functions this program calculates, and what they see of the workbook.
+
+#include "spreadsheet/formula/formulavalue.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tonalith::formula {
+
+// The workbook's cells as functions read them. Reading a formula cell calculates it first.
+class Cells {
+public:
+    virtual ~Cells() = default;
+    virtual Value cell(uint32_t sheet, uint32_t row, uint32_t column) = 0;
+    // Each cell of the area that holds a value, row by row; subtotal is true for a cell whose
+    // formula calls SUBTOTAL.
+    using Visit = std::function<void(uint32_t row, uint32_t column, const Value& value, bool subtotal)>;
+    virtual void forEach(const Area& area, const Visit& visit) = 0;
+    // The last row and column that hold a cell, so that whole columns cost what they hold.
+    virtual uint32_t lastRow(uint32_t sheet) const = 0;
+    virtual uint32_t lastColumn(uint32_t sheet) const = 0;
+};
+
+// Where a function is called from.
+struct CallContext {
+    Cells& cells;
+    uint32_t sheet = 0;
+    uint32_t row = 0;
+    uint32_t column = 0;
+    bool date1904 = false;
+    double now = 0;  // the serial number of this moment, for TODAY and NOW
+};
+
+using FunctionBody = Operand (*)(std::span<Operand> args, CallContext& context);
+
+struct FunctionInfo {
+    std::string_view name;
+    uint8_t fewest;
+    uint8_t most;
+    FunctionBody body;
+    // Newer than the file format: a workbook stores it as "_xlfn.NAME", and Excel shows #NAME?
+    // for the bare name.
+    bool stored = false;
+};
+
+std::span<const FunctionInfo> Functions();
+// A function by its upper-case name, without Excel's "_xlfn." prefix.
+std::optional<uint32_t> FindFunction(std::string_view name);
+
+}  // namespace tonalith::formula

@@ -1,0 +1,269 @@
+// Sums, counts, rounding and statistics.
+#include "spreadsheet/formula/formulaargs.h"
+#include "spreadsheet/formula/functionbodies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+
+namespace tonalith::formula {
+namespace {
+
+Operand number(double value) {
+    if (!std::isfinite(value))
+        return Operand::Of(Value::Err(Error::Num));
+    return Operand::Of(Value::Num(value));
+}
+
+double sum(const std::vector<double>& numbers) { return std::accumulate(numbers.begin(), numbers.end(), 0.0); }
+
+double average(const std::vector<double>& numbers) {
+    if (numbers.empty())
+        Fail(Error::Div0);
+    return sum(numbers) / static_cast<double>(numbers.size());
+}
+
+// Sample (n - 1) or population variance.
+double variance(const std::vector<double>& numbers, bool sample) {
+    const size_t n = numbers.size();
+    if (n < (sample ? 2u : 1u))
+        Fail(Error::Div0);
+    const double mean = sum(numbers) / static_cast<double>(n);
+    double squares = 0;
+    for (double x : numbers)
+        squares += (x - mean) * (x - mean);
+    return squares / static_cast<double>(sample ? n - 1 : n);
+}
+
+double product(const std::vector<double>& numbers) {
+    return numbers.empty() ? 0 : std::accumulate(numbers.begin(), numbers.end(), 1.0, std::multiplies<>());
+}
+
+// What a number looks like to 15 significant digits, the precision Excel works to: keeps
+// ROUND(2.675, 2) at 2.68 though 2.675 is stored a little below it.
+double toFifteenDigits(double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return std::strtod(buffer, nullptr);
+}
+
+enum class Rounding { Nearest, Up, Down };
+
+double roundTo(double value, double digitsArg, Rounding mode) {
+    const int digits = static_cast<int>(std::clamp(std::trunc(digitsArg), -400.0, 400.0));
+    const double factor = std::pow(10.0, std::abs(digits));
+    if (!std::isfinite(factor))
+        return digits > 0 ? value : 0;
+    double scaled = toFifteenDigits(digits >= 0 ? value * factor : value / factor);
+    const double magnitude = std::abs(scaled);
+    double rounded = mode == Rounding::Nearest ? std::floor(magnitude + 0.5)
+                     : mode == Rounding::Up    ? std::ceil(magnitude)
+                                               : std::floor(magnitude);
+    rounded = std::copysign(rounded, scaled);
+    return digits >= 0 ? rounded / factor : rounded * factor;
+}
+
+double count(std::span<Operand> args, CallContext& context) {
+    double found = 0;
+    for (const Operand& arg : args)
+        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool) {
+            double ignored = 0;
+            if (value.kind == Kind::Number ||
+                (!fromReference &&
+                 (value.kind == Kind::Boolean || (value.kind == Kind::Text && TextToNumber(value.text, ignored)))))
+                ++found;
+        });
+    return found;
+}
+
+double countA(std::span<Operand> args, CallContext& context, bool skipSubtotals = false) {
+    double found = 0;
+    for (const Operand& arg : args)
+        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool subtotal) {
+            if (!(skipSubtotals && subtotal) && (value.kind != Kind::Empty || !fromReference))
+                ++found;
+        });
+    return found;
+}
+
+double extreme(const std::vector<double>& numbers, bool largest) {
+    if (numbers.empty())
+        return 0;
+    return largest ? *std::max_element(numbers.begin(), numbers.end())
+                   : *std::min_element(numbers.begin(), numbers.end());
+}
+
+double median(std::vector<double> numbers) {
+    if (numbers.empty())
+        Fail(Error::Num);
+    const size_t middle = numbers.size() / 2;
+    std::nth_element(numbers.begin(), numbers.begin() + middle, numbers.end());
+    const double upper = numbers[middle];
+    if (numbers.size() % 2)
+        return upper;
+    const double lower = *std::max_element(numbers.begin(), numbers.begin() + middle);
+    return (lower + upper) / 2;
+}
+
+}  // namespace
+
+Operand FnSum(std::span<Operand> a, CallContext& c) { return number(sum(Numbers(a, c))); }
+Operand FnAverage(std::span<Operand> a, CallContext& c) { return number(average(Numbers(a, c))); }
+Operand FnMin(std::span<Operand> a, CallContext& c) { return number(extreme(Numbers(a, c), false)); }
+Operand FnMax(std::span<Operand> a, CallContext& c) { return number(extreme(Numbers(a, c), true)); }
+Operand FnCount(std::span<Operand> a, CallContext& c) { return number(count(a, c)); }
+Operand FnCountA(std::span<Operand> a, CallContext& c) { return number(countA(a, c)); }
+Operand FnProduct(std::span<Operand> a, CallContext& c) { return number(product(Numbers(a, c))); }
+Operand FnMedian(std::span<Operand> a, CallContext& c) { return number(median(Numbers(a, c))); }
+Operand FnStdevS(std::span<Operand> a, CallContext& c) { return number(std::sqrt(variance(Numbers(a, c), true))); }
+Operand FnStdevP(std::span<Operand> a, CallContext& c) { return number(std::sqrt(variance(Numbers(a, c), false))); }
+Operand FnVarS(std::span<Operand> a, CallContext& c) { return number(variance(Numbers(a, c), true)); }
+Operand FnVarP(std::span<Operand> a, CallContext& c) { return number(variance(Numbers(a, c), false)); }
+
+Operand FnCountBlank(std::span<Operand> a, CallContext& c) {
+    if (a[0].form != Operand::Form::Range)
+        Fail(Error::Value);
+    const Area& area = a[0].area;
+    double filled = 0;
+    c.cells.forEach(area, [&](uint32_t, uint32_t, const Value& value, bool) {
+        if (value.kind != Kind::Empty && !(value.kind == Kind::Text && value.text.empty()))
+            ++filled;
+    });
+    return number(double(area.rows()) * double(area.columns()) - filled);
+}
+
+Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
+    int function = static_cast<int>(NumberArg(a, 0, c));
+    if (function > 100)
+        function -= 100;
+    const auto rest = a.subspan(1);
+    for (const Operand& arg : rest)
+        if (arg.form != Operand::Form::Range)
+            Fail(Error::Value);
+    switch (function) {
+    case 1: return number(average(Numbers(rest, c, true)));
+    case 2: {
+        double found = 0;
+        for (const Operand& arg : rest)
+            c.cells.forEach(arg.area, [&](uint32_t, uint32_t, const Value& v, bool subtotal) {
+                found += (!subtotal && v.kind == Kind::Number) ? 1 : 0;
+            });
+        return number(found);
+    }
+    case 3: return number(countA(rest, c, true));
+    case 4: return number(extreme(Numbers(rest, c, true), true));
+    case 5: return number(extreme(Numbers(rest, c, true), false));
+    case 6: return number(product(Numbers(rest, c, true)));
+    case 7: return number(std::sqrt(variance(Numbers(rest, c, true), true)));
+    case 8: return number(std::sqrt(variance(Numbers(rest, c, true), false)));
+    case 9: return number(sum(Numbers(rest, c, true)));
+    case 10: return number(variance(Numbers(rest, c, true), true));
+    case 11: return number(variance(Numbers(rest, c, true), false));
+    default: Fail(Error::Value);
+    }
+}
+
+Operand FnLarge(std::span<Operand> a, CallContext& c) {
+    std::vector<double> numbers = Numbers(a.first(1), c);
+    const double k = std::ceil(NumberArg(a, 1, c));
+    if (k < 1 || k > static_cast<double>(numbers.size()))
+        Fail(Error::Num);
+    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    return number(numbers[static_cast<size_t>(k) - 1]);
+}
+
+Operand FnSmall(std::span<Operand> a, CallContext& c) {
+    std::vector<double> numbers = Numbers(a.first(1), c);
+    const double k = std::ceil(NumberArg(a, 1, c));
+    if (k < 1 || k > static_cast<double>(numbers.size()))
+        Fail(Error::Num);
+    std::sort(numbers.begin(), numbers.end());
+    return number(numbers[static_cast<size_t>(k) - 1]);
+}
+
+Operand FnRank(std::span<Operand> a, CallContext& c) {
+    const double value = NumberArg(a, 0, c);
+    if (a[1].form == Operand::Form::Single)
+        Fail(Error::Value);
+    const std::vector<double> numbers = Numbers(a.subspan(1, 1), c);
+    const bool ascending = NumberArg(a, 2, c) != 0;
+    if (std::find(numbers.begin(), numbers.end(), value) == numbers.end())
+        Fail(Error::NA);
+    double rank = 1;
+    for (double x : numbers)
+        if (ascending ? x < value : x > value)
+            ++rank;
+    return number(rank);
+}
+
+Operand FnRound(std::span<Operand> a, CallContext& c) {
+    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Nearest));
+}
+Operand FnRoundUp(std::span<Operand> a, CallContext& c) {
+    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Up));
+}
+Operand FnRoundDown(std::span<Operand> a, CallContext& c) {
+    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Down));
+}
+Operand FnTrunc(std::span<Operand> a, CallContext& c) {
+    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Down));
+}
+Operand FnInt(std::span<Operand> a, CallContext& c) { return number(std::floor(NumberArg(a, 0, c))); }
+Operand FnAbs(std::span<Operand> a, CallContext& c) { return number(std::abs(NumberArg(a, 0, c))); }
+Operand FnSign(std::span<Operand> a, CallContext& c) {
+    const double x = NumberArg(a, 0, c);
+    return number(x > 0 ? 1 : x < 0 ? -1 : 0);
+}
+Operand FnSqrt(std::span<Operand> a, CallContext& c) {
+    const double x = NumberArg(a, 0, c);
+    if (x < 0)
+        Fail(Error::Num);
+    return number(std::sqrt(x));
+}
+Operand FnMod(std::span<Operand> a, CallContext& c) {
+    const double x = NumberArg(a, 0, c);
+    const double d = NumberArg(a, 1, c);
+    if (d == 0)
+        Fail(Error::Div0);
+    return number(x - d * std::floor(x / d));
+}
+
+double Power(double base, double exponent) {
+    if (base == 0 && exponent == 0)
+        Fail(Error::Num);
+    if (base == 0 && exponent < 0)
+        Fail(Error::Div0);
+    const double result = std::pow(base, exponent);
+    if (!std::isfinite(result))
+        Fail(Error::Num);
+    return result;
+}
+Operand FnPower(std::span<Operand> a, CallContext& c) { return number(Power(NumberArg(a, 0, c), NumberArg(a, 1, c))); }
+
+Operand FnSumProduct(std::span<Operand> a, CallContext& c) {
+    std::vector<Grid> grids;
+    for (const Operand& arg : a)
+        grids.emplace_back(arg, c);
+    const uint32_t rows = grids[0].rows(), columns = grids[0].columns();
+    for (const Grid& grid : grids)
+        if (grid.rows() != rows || grid.columns() != columns)
+            Fail(Error::Value);
+    double total = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t col = 0; col < columns; ++col) {
+            double term = 1;
+            for (const Grid& grid : grids) {
+                const Value value = grid.at(r, col);
+                if (value.isError())
+                    Fail(value.error);
+                term *= value.kind == Kind::Number ? value.number : 0;
+            }
+            total += term;
+        }
+    }
+    return number(total);
+}
+
+}  // namespace tonalith::formula

@@ -1,0 +1,214 @@
+// Text functions. Positions and lengths count UTF-16 units, as Excel's do.
+#include "spreadsheet/formula/formulaargs.h"
+#include "spreadsheet/formula/functionbodies.h"
+
+#include "spreadsheet/displaytext.h"
+
+#include <cmath>
+
+namespace tonalith::formula {
+namespace {
+
+Operand of(Value value) { return Operand::Of(std::move(value)); }
+
+QString qtext(std::span<Operand> a, size_t index, CallContext& c) { return ToQText(Single(a[index], c)); }
+
+// A count argument: at least 0, whole.
+qsizetype countArg(std::span<Operand> a, size_t index, CallContext& c, double fallback) {
+    const double n = std::trunc(NumberArg(a, index, c, fallback));
+    if (n < 0)
+        Fail(Error::Value);
+    return static_cast<qsizetype>(std::min(n, 1e9));
+}
+
+}  // namespace
+
+Operand FnConcatenate(std::span<Operand> a, CallContext& c) {
+    std::string joined;
+    for (const Operand& arg : a) {
+        joined += ToText(Single(arg, c));
+        if (joined.size() > 4 * MaxTextUnits)
+            Fail(Error::Value);
+    }
+    return of(TextResult(std::move(joined)));
+}
+
+Operand FnConcat(std::span<Operand> a, CallContext& c) {
+    std::string joined;
+    for (const Operand& arg : a)
+        ForEachValue(arg, c, [&](const Value& value, bool, bool) {
+            joined += ToText(value);
+            if (joined.size() > 4 * MaxTextUnits)
+                Fail(Error::Value);
+        });
+    return of(TextResult(std::move(joined)));
+}
+
+Operand FnTextJoin(std::span<Operand> a, CallContext& c) {
+    const std::string delimiter = TextArg(a, 0, c);
+    const bool ignoreEmpty = ToBoolean(Single(a[1], c));
+    std::string joined;
+    bool first = true;
+    for (const Operand& arg : a.subspan(2)) {
+        auto add = [&](const Value& value) {
+            const std::string text = ToText(value);
+            if (ignoreEmpty && text.empty())
+                return;
+            if (!first)
+                joined += delimiter;
+            joined += text;
+            first = false;
+            if (joined.size() > 4 * MaxTextUnits)
+                Fail(Error::Value);
+        };
+        if (arg.form == Operand::Form::Single) {
+            add(arg.value);
+        } else {
+            // Empty cells count too when they are not ignored, so walk every position.
+            const Grid grid(arg, c);
+            for (uint32_t r = 0; r < grid.rows(); ++r)
+                for (uint32_t col = 0; col < grid.columns(); ++col)
+                    add(grid.at(r, col));
+        }
+    }
+    return of(TextResult(std::move(joined)));
+}
+
+Operand FnLeft(std::span<Operand> a, CallContext& c) {
+    return of(TextResult(qtext(a, 0, c).left(countArg(a, 1, c, 1))));
+}
+Operand FnRight(std::span<Operand> a, CallContext& c) {
+    return of(TextResult(qtext(a, 0, c).right(countArg(a, 1, c, 1))));
+}
+Operand FnMid(std::span<Operand> a, CallContext& c) {
+    const QString text = qtext(a, 0, c);
+    const double start = std::trunc(NumberArg(a, 1, c));
+    if (start < 1)
+        Fail(Error::Value);
+    const qsizetype count = countArg(a, 2, c, 0);
+    if (start > static_cast<double>(text.size()))
+        return of(Value::Str({}));
+    return of(TextResult(text.mid(static_cast<qsizetype>(start) - 1, count)));
+}
+Operand FnLen(std::span<Operand> a, CallContext& c) {
+    return of(Value::Num(static_cast<double>(qtext(a, 0, c).size())));
+}
+Operand FnUpper(std::span<Operand> a, CallContext& c) { return of(TextResult(qtext(a, 0, c).toUpper())); }
+Operand FnLower(std::span<Operand> a, CallContext& c) { return of(TextResult(qtext(a, 0, c).toLower())); }
+Operand FnProper(std::span<Operand> a, CallContext& c) {
+    QString text = qtext(a, 0, c);
+    bool afterLetter = false;
+    for (QChar& ch : text) {
+        ch = afterLetter ? ch.toLower() : ch.toUpper();
+        afterLetter = ch.isLetter();
+    }
+    return of(TextResult(text));
+}
+Operand FnTrim(std::span<Operand> a, CallContext& c) {
+    const std::string text = TextArg(a, 0, c);
+    std::string trimmed;
+    for (char ch : text) {
+        if (ch == ' ' && (trimmed.empty() || trimmed.back() == ' '))
+            continue;
+        trimmed.push_back(ch);
+    }
+    if (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.pop_back();
+    return of(Value::Str(std::move(trimmed)));
+}
+
+Operand FnSubstitute(std::span<Operand> a, CallContext& c) {
+    QString text = qtext(a, 0, c);
+    const QString old = qtext(a, 1, c);
+    const QString replacement = qtext(a, 2, c);
+    if (old.isEmpty())
+        return of(TextResult(text));
+    if (a.size() > 3) {
+        const double instance = std::trunc(NumberArg(a, 3, c));
+        if (instance < 1)
+            Fail(Error::Value);
+        qsizetype at = -1;
+        for (double seen = 0; seen < instance; ++seen) {
+            at = text.indexOf(old, at + (at < 0 ? 1 : old.size()));
+            if (at < 0)
+                return of(TextResult(text));
+        }
+        return of(TextResult(text.replace(at, old.size(), replacement)));
+    }
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(old, from)) >= 0; from = at + old.size()) {
+        result += QStringView(text).mid(from, at - from);
+        result += replacement;
+        if (result.size() > static_cast<qsizetype>(MaxTextUnits))
+            Fail(Error::Value);
+    }
+    result += QStringView(text).mid(from);
+    return of(TextResult(result));
+}
+
+Operand FnRept(std::span<Operand> a, CallContext& c) {
+    const std::string text = TextArg(a, 0, c);
+    const double times = std::trunc(NumberArg(a, 1, c));
+    if (times < 0)
+        Fail(Error::Value);
+    if (text.empty() || times == 0)
+        return of(Value::Str({}));
+    if (times * static_cast<double>(text.size()) > 4.0 * MaxTextUnits)
+        Fail(Error::Value);
+    std::string repeated;
+    for (double i = 0; i < times; ++i)
+        repeated += text;
+    return of(TextResult(std::move(repeated)));
+}
+
+namespace {
+Operand find(std::span<Operand> a, CallContext& c, bool search) {
+    const QString what = qtext(a, 0, c);
+    const QString within = qtext(a, 1, c);
+    const double start = std::trunc(NumberArg(a, 2, c, 1));
+    if (start < 1 || start > static_cast<double>(within.size()) + 1)
+        Fail(Error::Value);
+    const auto from = static_cast<qsizetype>(start) - 1;
+    if (!search ||
+        !(what.contains(QLatin1Char('*')) || what.contains(QLatin1Char('?')) || what.contains(QLatin1Char('~')))) {
+        const qsizetype at = within.indexOf(what, from, search ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        if (at < 0)
+            Fail(Error::Value);
+        return of(Value::Num(static_cast<double>(at + 1)));
+    }
+    // The first start from which the pattern matches, whatever follows it.
+    const QString pattern = what + QLatin1Char('*');
+    for (qsizetype at = from; at <= within.size(); ++at)
+        if (WildcardMatch(within.mid(at), pattern))
+            return of(Value::Num(static_cast<double>(at + 1)));
+    Fail(Error::Value);
+}
+}  // namespace
+
+Operand FnFind(std::span<Operand> a, CallContext& c) { return find(a, c, false); }
+Operand FnSearch(std::span<Operand> a, CallContext& c) { return find(a, c, true); }
+
+Operand FnText(std::span<Operand> a, CallContext& c) {
+    const Value value = Single(a[0], c);
+    const CellFormat format(TextArg(a, 1, c));
+    if (value.isError())
+        Fail(value.error);
+    double number = 0;
+    if (value.kind == Kind::Number || value.kind == Kind::Boolean || value.kind == Kind::Empty)
+        number = value.number;
+    else if (!TextToNumber(value.text, number))
+        return of(TextResult(format.text(value.text)));
+    return of(TextResult(format.number(number, c.date1904)));
+}
+
+Operand FnValue(std::span<Operand> a, CallContext& c) {
+    const Value value = Single(a[0], c);
+    if (value.kind == Kind::Number)
+        return of(value);
+    if (value.kind == Kind::Boolean)
+        Fail(Error::Value);
+    return of(Value::Num(ToNumber(value)));
+}
+
+}  // namespace tonalith::formula

@@ -1,0 +1,76 @@
+#pragma once
+// Formulas calculated while a workbook is read, where Excel would calculate them on opening:
+// a formula cell without a stored result, and every formula of a workbook that asks to be
+// calculated in full on load. Any other stored result is shown as it is.
+//
+// A sheet is read as usual; the formula cells to calculate are kept aside. When there are
+// any, the whole workbook is read once more into a FormulaBook (every value, and only the
+// formulas to calculate), and the results are shown through each cell's number format. What
+// cannot be calculated keeps its stored result, or stays empty and is counted.
+
+#include "spreadsheet/displaytext.h"
+#include "spreadsheet/formula/formulavalue.h"
+#include "spreadsheet/sheettext.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tonalith::formula {
+
+class FormulaBook;
+
+// A formula as a reader finds it in a cell.
+struct FormulaSource {
+    std::string text;  // empty in the later cells of a shared formula
+    bool shared = false;
+    uint32_t group = 0;
+    bool spansCells = false;  // an array formula over several cells
+};
+
+class WorkbookCalculation {
+public:
+    WorkbookCalculation(std::vector<std::string> sheetNames, bool date1904, bool fullCalcOnLoad);
+    ~WorkbookCalculation();
+
+    // Whether the reader must call cell() for a cell: every formula cell, and while the
+    // workbook is read into the book every cell.
+    bool wantsEveryCell() const { return m_filling; }
+    // A cell as read: its formula, if any, and its stored value. True when the reader must not
+    // show it now (it is calculated, or only read into the book).
+    bool cell(uint32_t row, uint32_t column, size_t style, const FormulaSource* formula, std::optional<Value> stored);
+
+    // Reads sheet `index` into out through readSheet, then shows the formulas kept aside.
+    // readSheet(i, builder) reads sheet i with the reader that calls cell().
+    using SheetReader = std::function<void(size_t index, SheetTextBuilder& out)>;
+    void readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats,
+                   const SheetReader& readSheet);
+
+    // Formula cells shown empty so far because they could not be calculated.
+    size_t notCalculated() const { return m_notCalculated; }
+
+private:
+    struct Pending {
+        uint32_t row;
+        uint32_t column;
+        size_t style;
+        std::optional<Value> stored;
+    };
+    void fill(const SheetReader& readSheet);
+
+    std::vector<std::string> m_sheetNames;
+    bool m_date1904;
+    bool m_fullCalcOnLoad;
+    std::unique_ptr<FormulaBook> m_book;
+    bool m_filling = false;
+    uint32_t m_sheet = 0;
+    std::vector<Pending> m_pending;
+    size_t m_notCalculated = 0;
+};
+
+// What a value shows through a cell's number format, as a stored one would.
+std::string DisplayText(const Value& value, const CellFormat& format, bool date1904);
+
+}  // namespace tonalith::formula

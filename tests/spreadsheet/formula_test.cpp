@@ -1,0 +1,295 @@
+// The formula evaluator on a small workbook: each formula with the value Excel gives.
+#include "spreadsheet/formula/formulabook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tonalith::formula {
+namespace {
+
+// Data (sheet 0):      A        B      C         D
+//   1                  10       1.5    apple     45306 (15 January 2024)
+//   2                  20       2.5    Banana    0.5625 (13:30)
+//   3                  30       -3     cherry    "2"
+//   4                  "text"          "  a  b " TRUE
+//   5                  (empty)
+//   6                  TRUE
+// 'My Sheet' (sheet 1): A1 100, B1 =A1*2
+FormulaBook fixture() {
+    FormulaBook book({"Data", "My Sheet"}, false, 45500.25);
+    const auto number = [&](uint32_t row, uint32_t column, double value) {
+        book.setValue(0, row, column, Value::Num(value));
+    };
+    const auto text = [&](uint32_t row, uint32_t column, const char* value) {
+        book.setValue(0, row, column, Value::Str(value));
+    };
+    number(0, 0, 10), number(1, 0, 20), number(2, 0, 30), text(3, 0, "text");
+    book.setValue(0, 5, 0, Value::Bool(true));
+    number(0, 1, 1.5), number(1, 1, 2.5), number(2, 1, -3);
+    text(0, 2, "apple"), text(1, 2, "Banana"), text(2, 2, "cherry"), text(3, 2, "  a  b ");
+    number(0, 3, 45306), number(1, 3, 0.5625), text(2, 3, "2");
+    book.setValue(0, 3, 3, Value::Bool(true));
+    book.setValue(1, 0, 0, Value::Num(100));
+    book.setFormula(1, 0, 1, "A1*2", std::nullopt);
+    return book;
+}
+
+std::string shown(const std::optional<Value>& value) {
+    if (!value)
+        return "(not calculated)";
+    switch (value->kind) {
+    case Kind::Number: return NumberText(value->number);
+    case Kind::Text: return "\"" + value->text + "\"";
+    case Kind::Boolean: return value->number != 0 ? "TRUE" : "FALSE";
+    case Kind::Error: return std::string(ErrorText(value->error));
+    case Kind::Empty: break;
+    }
+    return "(empty)";
+}
+
+// Calculates text as a formula in Data!H10.
+std::string calculate(const std::string& text) {
+    FormulaBook book = fixture();
+    book.setFormula(0, 9, 7, text, std::nullopt);
+    book.finish();
+    return shown(book.calculated(0, 9, 7));
+}
+
+struct Case {
+    const char* formula;
+    const char* result;
+};
+
+TEST(FormulaEvaluator, GivesWhatExcelGives) {
+    const Case cases[] = {
+        // Operators, precedence and coercion.
+        {"1+2*3", "7"},
+        {"-2^2", "4"},
+        {"2^3^2", "64"},
+        {"50%*A1", "5"},
+        {"\"3\"+4", "7"},
+        {"TRUE+1", "2"},
+        {"A5+1", "1"},
+        {"A4+1", "#VALUE!"},
+        {"1/0", "#DIV/0!"},
+        {"A1&\"-\"&B1", "\"10-1.5\""},
+        {"1/3&\"\"", "\"0.333333333333333\""},
+        {"\"abc\"=\"ABC\"", "TRUE"},
+        {"\"a\"<\"b\"", "TRUE"},
+        {"1<\"a\"", "TRUE"},
+        {"\"z\"<TRUE", "TRUE"},
+        {"A5=0", "TRUE"},
+        {"A5=\"\"", "TRUE"},
+        {"1<>1", "FALSE"},
+        {"0.1+0.2=0.3", "TRUE"},
+        {"A1", "10"},
+        {"A5", "0"},
+        {"$A$2+A$3", "50"},
+        {"'My Sheet'!B1", "200"},
+        {"'my sheet'!A1+Data!A1", "110"},
+        {"Nowhere!A1", "#REF!"},
+        {"#N/A", "#N/A"},
+        // Aggregates.
+        {"SUM(A1:A6)", "60"},
+        {"SUM(A:A)", "60"},
+        {"SUM(1:2)", "45340.5625"},
+        {"SUM(A1:B3,5)", "66"},
+        {"SUM(\"2\",TRUE)", "3"},
+        {"SUM(A1,\"x\")", "#VALUE!"},
+        {"AVERAGE(A1:A6)", "20"},
+        {"AVERAGE(A5)", "#DIV/0!"},
+        {"MIN(A1:B3)", "-3"},
+        {"MAX(A1:B3)", "30"},
+        {"MAX(A5)", "0"},
+        {"COUNT(A1:A6)", "3"},
+        {"COUNT(1,\"2\",\"x\",TRUE)", "3"},
+        {"COUNTA(A1:A6)", "5"},
+        {"COUNTBLANK(A1:A6)", "1"},
+        {"PRODUCT(A1:A3)", "6000"},
+        {"SUMPRODUCT(A1:A3,B1:B3)", "-25"},
+        {"SUMPRODUCT((A1:A3>15)*B1:B3)", "-0.5"},
+        {"MEDIAN(A1:A3,100)", "25"},
+        {"LARGE(A1:A3,1)", "30"},
+        {"SMALL(A1:B3,2)", "1.5"},
+        {"SMALL(A1:A3,4)", "#NUM!"},
+        {"RANK(20,A1:A3)", "2"},
+        {"RANK(20,A1:A3,1)", "2"},
+        {"RANK(25,A1:A3)", "#N/A"},
+        {"STDEV(A1:A3)", "10"},
+        {"VAR(A1:A3)", "100"},
+        {"SUBTOTAL(9,A1:A3)", "60"},
+        {"SUBTOTAL(101,A1:A3)", "20"},
+        {"SUBTOTAL(3,A1:A6)", "5"},
+        // Conditions.
+        {"COUNTIF(A1:A6,\">15\")", "2"},
+        {"COUNTIF(C1:C3,\"b*\")", "1"},
+        {"COUNTIF(C1:C3,\"?????\")", "1"},
+        {"COUNTIF(A1:A6,\"\")", "1"},
+        {"COUNTIF(A1:A6,\"<>\")", "5"},
+        {"COUNTIF(A1:A6,TRUE)", "1"},
+        {"COUNTIFS(A1:A3,\">5\",B1:B3,\">0\")", "2"},
+        {"SUMIF(A1:A3,\">=20\")", "50"},
+        {"SUMIF(C1:C3,\"<>apple\",A1:A3)", "50"},
+        {"SUMIFS(A1:A3,B1:B3,\"<2\",C1:C3,\"*e*\")", "40"},
+        {"AVERAGEIF(A1:A3,\">10\")", "25"},
+        {"AVERAGEIFS(A1:A3,B1:B3,\">100\")", "#DIV/0!"},
+        // Rounding and arithmetic functions.
+        {"ROUND(2.675,2)", "2.68"},
+        {"ROUND(-2.5,0)", "-3"},
+        {"ROUND(1234.5,-2)", "1200"},
+        {"ROUNDUP(1.21,1)", "1.3"},
+        {"ROUNDUP(-1.21,1)", "-1.3"},
+        {"ROUNDDOWN(1.29,1)", "1.2"},
+        {"INT(-1.5)", "-2"},
+        {"TRUNC(-1.59,1)", "-1.5"},
+        {"ABS(-3)", "3"},
+        {"MOD(-7,3)", "2"},
+        {"MOD(7,0)", "#DIV/0!"},
+        {"POWER(2,10)", "1024"},
+        {"SQRT(-1)", "#NUM!"},
+        {"SIGN(-0.5)", "-1"},
+        // Logic.
+        {"IF(A1>5,\"big\",\"small\")", "\"big\""},
+        {"IF(FALSE,1)", "FALSE"},
+        {"IF(A1,,2)", "0"},
+        {"IF(A4>0,1,2)", "1"},
+        {"IF(1/0,1,2)", "#DIV/0!"},
+        {"_xlfn.IFS(A1>20,\"a\",A1>5,\"b\")", "\"b\""},
+        {"_xlfn.IFS(A1>20,\"a\")", "#N/A"},
+        {"IFERROR(1/0,\"none\")", "\"none\""},
+        {"_xlfn.IFNA(VLOOKUP(99,A1:B3,2,FALSE),\"missing\")", "\"missing\""},
+        {"_xlfn.IFNA(1/0,1)", "#DIV/0!"},
+        {"AND(A1:A3)", "TRUE"},
+        {"AND(TRUE,0)", "FALSE"},
+        {"OR(A5)", "#VALUE!"},
+        {"_xlfn.XOR(TRUE,TRUE,TRUE)", "TRUE"},
+        {"NOT(A1)", "FALSE"},
+        {"ISBLANK(A5)", "TRUE"},
+        {"ISBLANK(\"\")", "FALSE"},
+        {"ISNUMBER(D3)", "FALSE"},
+        {"ISTEXT(D3)", "TRUE"},
+        {"ISERROR(1/0)", "TRUE"},
+        // Text.
+        {"CONCATENATE(C1,\" \",A1)", "\"apple 10\""},
+        {"_xlfn.CONCAT(A1:A3,\"!\")", "\"102030!\""},
+        {"_xlfn.TEXTJOIN(\", \",TRUE,A1:A5)", "\"10, 20, 30, text\""},
+        {"_xlfn.TEXTJOIN(\"-\",FALSE,A4:A5,1)", "\"text--1\""},
+        {"LEFT(C1,3)&RIGHT(C2)&MID(C3,2,3)", "\"appaher\""},
+        {"LEFT(C1)", "\"a\""},
+        {"MID(C1,10,2)", "\"\""},
+        {"LEN(\"naïve\")", "5"},
+        {"UPPER(C2)&LOWER(C2)", "\"BANANAbanana\""},
+        {"PROPER(\"hello wORLD-wide\")", "\"Hello World-Wide\""},
+        {"TRIM(C4)", "\"a b\""},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\")", "\"a+b+c\""},
+        {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)", "\"a-b+c\""},
+        {"REPT(\"ab\",3)", "\"ababab\""},
+        {"REPT(\"ab\",20000)", "#VALUE!"},
+        {"FIND(\"n\",C2)", "3"},
+        {"FIND(\"N\",C2)", "#VALUE!"},
+        {"SEARCH(\"N\",C2)", "3"},
+        {"SEARCH(\"a?a\",C2)", "2"},
+        {"TEXT(1234.567,\"#,##0.00\")", "\"1,234.57\""},
+        {"TEXT(D1,\"yyyy-mm-dd\")", "\"2024-01-15\""},
+        {"TEXT(0.25,\"0%\")", "\"25%\""},
+        {"VALUE(\"1,234.5\")", "1234.5"},
+        {"VALUE(\"12%\")", "0.12"},
+        {"VALUE(\"abc\")", "#VALUE!"},
+        // Dates and times.
+        {"DATE(2024,1,15)", "45306"},
+        {"DATE(2024,14,1)", "45689"},
+        {"DATE(2024,3,0)", "45351"},
+        {"DATE(1900,2,29)", "60"},
+        {"DATE(1900,3,1)", "61"},
+        {"DATE(1900,3,0)", "60"},
+        {"YEAR(D1)", "2024"},
+        {"MONTH(D1)", "1"},
+        {"DAY(D1)", "15"},
+        {"TIME(13,30,0)", "0.5625"},
+        {"TIME(25,0,0)", "0.0416666666666667"},
+        {"YEAR(D1)&\"/\"&MONTH(D1)&\"/\"&DAY(D1)", "\"2024/1/15\""},
+        {"HOUR(D2)&\":\"&MINUTE(D2)&\":\"&SECOND(D2)", "\"13:30:0\""},
+        {"WEEKDAY(D1)", "2"},
+        {"WEEKDAY(D1,2)", "1"},
+        {"WEEKDAY(D1,3)", "0"},
+        {"WEEKDAY(D1,16)", "3"},
+        {"DAY(60)", "29"},
+        {"TODAY()", "45500"},
+        {"NOW()", "45500.25"},
+        {"EDATE(DATE(2024,1,31),1)", "45351"},
+        {"EOMONTH(D1,1)", "45351"},
+        {"EOMONTH(D1,-1)", "45291"},
+        {"DATEDIF(DATE(2020,5,20),D1,\"Y\")", "3"},
+        {"DATEDIF(DATE(2020,5,20),D1,\"M\")", "43"},
+        {"DATEDIF(DATE(2020,5,20),D1,\"D\")", "1335"},
+        {"DATEDIF(DATE(2020,5,20),D1,\"MD\")", "26"},
+        {"DATEDIF(DATE(2020,5,20),D1,\"YM\")", "7"},
+        {"DATEDIF(D1,DATE(2020,5,20),\"D\")", "#NUM!"},
+        // Lookups and references.
+        {"VLOOKUP(20,A1:C3,3,FALSE)", "\"Banana\""},
+        {"VLOOKUP(25,A1:C3,2)", "2.5"},
+        {"VLOOKUP(5,A1:C3,2)", "#N/A"},
+        {"VLOOKUP(20,A1:C3,4,FALSE)", "#REF!"},
+        {"HLOOKUP(\"banana\",C2:D3,2,FALSE)", "\"cherry\""},
+        {"MATCH(\"b*\",C1:C3,0)", "2"},
+        {"MATCH(25,A1:A3)", "2"},
+        {"MATCH(25,A1:A3,0)", "#N/A"},
+        {"INDEX(A1:C3,2,3)", "\"Banana\""},
+        {"INDEX(A1:A3,3)", "30"},
+        {"SUM(INDEX(A1:B3,0,2))", "1"},
+        {"INDEX(A1:A3,4)", "#REF!"},
+        {"_xlfn.XLOOKUP(\"cherry\",C1:C3,A1:A3)", "30"},
+        {"_xlfn.XLOOKUP(\"kiwi\",C1:C3,A1:A3,\"none\")", "\"none\""},
+        {"_xlfn.XLOOKUP(25,A1:A3,C1:C3,,1)", "\"cherry\""},
+        {"_xlfn.XLOOKUP(25,A1:A3,C1:C3,,-1)", "\"Banana\""},
+        {"CHOOSE(2,\"a\",\"b\",\"c\")", "\"b\""},
+        {"CHOOSE(4,\"a\",\"b\",\"c\")", "#VALUE!"},
+        {"ROW()&\",\"&COLUMN()", "\"10,8\""},
+        {"ROW(B3:C5)+COLUMN(C3)", "6"},
+        {"ROWS(A1:C3)*COLUMNS(A1:C3)", "9"},
+        {"ROWS(A:A)", "1048576"},
+        {"SUM({1,2;3,4})", "10"},
+        // Newer functions are stored with a prefix; Excel does not know their bare names.
+        {"IFS(TRUE,1)", "#NAME?"},
+        {"_xlfn.STDEV.S(A1:A3)+STDEV.S(A1:A3)", "#NAME?"},
+        // What cannot be calculated here is never given a value.
+        {"NOSUCHFUNCTION(1)", "(not calculated)"},
+        {"[1]Sheet1!A1", "(not calculated)"},
+        {"Data:Other!A1", "(not calculated)"},
+        {"TaxRate*2", "(not calculated)"},
+        {"IFERROR(NOSUCH(1),0)", "(not calculated)"},
+        {"A1:A3*2", "(not calculated)"},
+        {"SUM(1,", "(not calculated)"},
+        {"H10+1", "(not calculated)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Formulas that read formulas: shared formulas shift their relative references, long chains
+// are followed past any stack depth, and loops are found rather than given a value.
+TEST(FormulaEvaluator, FollowsFormulasThroughChainsSharedGroupsAndLoops) {
+    FormulaBook book({"Sheet1"}, false, 0);
+    book.setValue(0, 0, 0, Value::Num(1));
+    constexpr uint32_t chain = 20000;
+    book.setFormula(0, 1, 0, "A1+1", std::nullopt, FormulaBook::Shared{0});
+    for (uint32_t row = 2; row < chain; ++row)
+        book.setFormula(0, row, 0, "", std::nullopt, FormulaBook::Shared{0});
+    book.setFormula(0, 0, 1, "$A1*10", std::nullopt, FormulaBook::Shared{1});
+    book.setFormula(0, 1, 1, "", std::nullopt, FormulaBook::Shared{1});
+    book.setFormula(0, 0, 2, "D1+1", Value::Num(7));
+    book.setFormula(0, 0, 3, "C1+1", std::nullopt);
+    book.setFormula(0, 0, 4, "C1*2", std::nullopt);
+    book.setFormula(0, 0, 5, "", Value::Num(3), FormulaBook::Shared{9});  // its group's first cell is lost
+    book.finish();
+    EXPECT_EQ(shown(book.calculated(0, chain - 1, 0)), NumberText(chain));
+    EXPECT_EQ(shown(book.calculated(0, 1, 1)), "20");
+    for (uint32_t column : {2u, 3u, 4u, 5u})
+        EXPECT_EQ(shown(book.calculated(0, 0, column)), "(not calculated)") << "column " << column;
+    EXPECT_EQ(shown(book.stored(0, 0, 2)), "7");
+}
+
+}  // namespace
+}  // namespace tonalith::formula
