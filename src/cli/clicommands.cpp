@@ -1,4 +1,5 @@
 #include "cli/clicommands.h"
+#include "conversion/outputcap.h"
 #include "conversion/speechtext.h"
 #include "spreadsheet/sheetexport.h"
 
@@ -94,7 +95,7 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     };
     uint64_t written = 0;  // the workbook's text keeps to one bound, whatever its sheets
     for (size_t index = only.value_or(0); index < (only ? *only + 1 : count); ++index)
-        written += WriteSheetText(*workbook, index, path, writeLine, limits::MaxWorkbookOutputBytes - written);
+        written += WriteSheetText(*workbook, index, path, writeLine, OutputCapCheck(path, written));
     return ExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "conversion/extraction.h"
 #include "conversion/chapters.h"
+#include "conversion/outputcap.h"
 #include "spreadsheet/sheetexport.h"
 
 #include "common/dialogs.h"
@@ -75,7 +76,7 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         if (!trap.at(124, [&] {
                 try {
                     SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                    limits::MaxWorkbookOutputBytes - gatheredBytes);
+                                    OutputCapCheck(workbookPath, gatheredBytes));
                 } catch (const WorkbookTextTooLarge&) {
                     tooLarge = true;
                     throw;
@@ -97,7 +98,7 @@ bool extract(const QString& workbookPath, const QString& runFolder,
                     saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
                     // The sheet's text was within the bound when it was written; a file that
                     // changed since must not carry the gathered text past it.
-                    if (gatheredBytes + line.size() + 1 > limits::MaxWorkbookOutputBytes)
+                    if (gatheredBytes + line.size() + 1 > MaxWorkbookOutputBytes)
                         throw Failure(
                             QStringLiteral("The text of %1 has changed while it was read.").arg(workbookPath));
                     gathered->write(line);

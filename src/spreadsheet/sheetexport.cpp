@@ -6,7 +6,7 @@
 namespace tonalith {
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                        const std::function<void(std::string_view line)>& sendLine, uint64_t maxBytes) {
+                        const std::function<void(std::string_view line)>& sendLine, const SheetSizeCheck& checkSize) {
     SheetTextBuilder sheet;
     const auto sheetName = [&] {
         return index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
@@ -14,11 +14,8 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
     try {
         workbook.readSheet(index, sheet);
         const uint64_t bytes = sheet.writtenBytes();
-        if (bytes > maxBytes)
-            throw WorkbookTextTooLarge(
-                QStringLiteral("%1 cannot be read: its text is larger than %2, the most this program converts from "
-                               "one workbook (some 400 hours of speech).")
-                    .arg(workbookPath, QLatin1String(limits::MaxWorkbookOutputText)));
+        if (checkSize)
+            checkSize(bytes);
         sheet.writeLines(sendLine);
         return bytes;
     } catch (const SheetTooLarge&) {
@@ -29,7 +26,7 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 }
 
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                         const QString& sheetTextPath, uint64_t maxBytes) {
+                         const QString& sheetTextPath, const SheetSizeCheck& checkSize) {
     TextFileWriter writer(sheetTextPath);
     const uint64_t bytes = WriteSheetText(
         workbook, index, workbookPath,
@@ -37,7 +34,7 @@ uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& 
             writer.write(line);
             writer.write("\n");
         },
-        maxBytes);
+        checkSize);
     writer.close();
     return bytes;
 }

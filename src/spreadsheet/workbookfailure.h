@@ -33,4 +33,10 @@ inline Failure TextPastLastColumn(const QString& path, uint32_t columns = limits
                                      .arg(QLocale(QLocale::English).toString(columns)));
 }
 
+// A workbook of more sheets than limits::MaxSheets, refused in these words by every reader.
+inline Failure TooManySheets(const QString& path) {
+    return WorkbookFailure(
+        path, QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
+}
+
 }  // namespace tonalith

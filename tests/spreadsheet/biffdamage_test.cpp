@@ -156,7 +156,7 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
 TEST(BiffDamage, MissingOrUnreadableFile) {
     const QString missing = testkit::MakeTempFolder() + QStringLiteral("/none.xls");
     try {
-        OpenBiffWorkbook(missing);
+        OpenWorkbook(missing);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), FailureNumber::FileNotFound);
@@ -185,10 +185,10 @@ TEST(BiffDamage, EveryCutAndEveryChangedByteEndsInAReaderOrAFailure) {
     }
 }
 
-// A damaged compound file opened by its path passes through libgsf first, which writes its own
-// warnings to standard error naming no file; the user hears of the damage from the reader only.
+// A damaged compound file opened by its path: the user hears of the damage from the reader's
+// failure only, never from warnings on standard error that name no file.
 TEST(BiffDamage, DamagedCompoundFilesAreToldByTheReaderAloneNotOnStandardError) {
-    // Both make libgsf warn: one about the file's allocation table, one about a failed check.
+    // One damages the file's allocation table, one fails a check of the directory.
     const std::string good = xls::File(BigBook());
     std::string directoryPastEnd = good;  // the directory starts past the file's end
     Put32(directoryPastEnd, 48, 0x00FFFFF0);

@@ -4,15 +4,12 @@
 #include "spreadsheet/biff/biffcompound.h"
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/numberformat/numberformat.h"
+#include "spreadsheet/rknumber.h"
 
 #include <cmath>
 
 namespace tonalith::biff {
 namespace {
-
-// A cell record past the last column is not read, as Excel does not show it: a blank one is
-// passed over, one showing text is told rather than left out.
-constexpr uint32_t kColumnCount = SheetColumns;
 
 bool isGeneral(std::string_view code) {
     constexpr std::string_view general = "general";
@@ -26,22 +23,17 @@ bool isGeneral(std::string_view code) {
 
 class CellWriter {
 public:
-    CellWriter(Globals& globals, SheetTextBuilder& out) : m_globals(globals), m_out(out) {}
+    CellWriter(Globals& globals, CellSink& out) : m_globals(globals), m_out(out) {}
 
     // A cell that shows nothing still counts for where the used range starts.
-    void blank(uint32_t row, uint32_t column) {
-        if (column < kColumnCount)
-            m_out.noteCell(row, column);
-    }
+    void blank(uint32_t row, uint32_t column) { m_out.note(row, column); }
 
     void number(uint32_t row, uint32_t column, uint16_t xf, double value) {
-        if (!std::isfinite(value)) {
-            show(row, column, "#NUM!");
-            return;
-        }
         const std::string& code = codeOf(xf);
-        show(row, column,
-             isGeneral(code) ? numfmt::formatGeneral(value) : numfmt::formatValue(value, code, m_globals.date1904));
+        m_out.note(row, column);
+        m_out.showNumber(row, column, value, [&](double v) {
+            return isGeneral(code) ? numfmt::formatGeneral(v) : numfmt::formatValue(v, code, m_globals.date1904);
+        });
     }
 
     void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {
@@ -57,13 +49,8 @@ public:
 
 private:
     void show(uint32_t row, uint32_t column, std::string_view value) {
-        if (column >= kColumnCount) {
-            if (!value.empty())
-                throw FormatError{FormatError::Kind::PastLastColumn, {}};
-            return;
-        }
-        m_out.noteCell(row, column);
-        m_out.setCell(row, column, value);
+        m_out.note(row, column);
+        m_out.show(row, column, value);
     }
 
     const std::string& codeOf(uint16_t xf) const {
@@ -72,7 +59,7 @@ private:
     }
 
     Globals& m_globals;
-    SheetTextBuilder& m_out;
+    CellSink& m_out;
 };
 
 struct CellHead {
@@ -89,7 +76,7 @@ CellHead readHead(ByteReader& in) {
 
 }  // namespace
 
-void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, SheetTextBuilder& out) {
+void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, CellSink& out) {
     CellWriter cells(globals, out);
     RecordCursor cursor(stream.substr(0, sheet.end), sheet.offset);
     Record record;

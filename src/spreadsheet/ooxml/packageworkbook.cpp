@@ -44,9 +44,7 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
     Package& parts = *package;
     WorkbookPart workbook = readers.workbook(parts, workbookPart);
     if (workbook.sheets.size() > limits::MaxSheets)
-        throw WorkbookFailure(
-            parts.path(),
-            QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
+        throw TooManySheets(parts.path());
     const auto relationships = RelationshipsOf(parts, workbookPart);
 
     std::vector<SheetInfo> sheets;
