@@ -129,7 +129,7 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
         {"text", "Name,Amount\nApples,3\n", "is not an Excel 97-2003 workbook"},
         {"Excel 4 worksheet", xls::Rec(0x0409, xls::U16(0) + xls::U16(0x10) + xls::U16(0)), "older than Excel 5"},
         {"another Office document", xls::CompoundFile({{u"WordDocument", std::string(5000, 'w')}}),
-         "holds no workbook"},
+         "it is a Word document, not a workbook."},
         {"tree of entries in a circle", treeLoop, "holds no workbook"},
         {"cut inside the header", good.substr(0, 300), "ends inside its header"},
         {"cut in the middle", good.substr(0, good.size() / 2), "damaged"},

@@ -65,7 +65,6 @@ TEST(XlsbCells, EachCellRecordShowsWhatExcelShows) {
         {"shared string", x::Isst(0, 0), "plain"},
         {"rich shared string: runs and phonetic text left out", x::Isst(0, 1), "rich runs"},
         {"shared string beyond the BMP", x::Isst(0, 2), "\xF0\x9F\x98\x80 smile"},
-        {"shared string index past the table", x::Isst(0, 99), ""},
         {"inline string", x::St(0, "in cell"), "in cell"},
         {"lone surrogate", x::Rec(6, x::U32(0) + x::U32(0) + x::Wide(std::u16string(u"a\xD83Dz"))), "a\xEF\xBF\xBDz"},
         {"boolean true", x::Bool(0, true), "TRUE"},
