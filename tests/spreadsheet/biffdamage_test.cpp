@@ -119,6 +119,10 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
     const size_t firstSheet = stream.find(std::string("\x85\x00", 2));
     Put32(sameOffset, secondSheet + 4, Le32(stream, firstSheet + 4));
 
+    xls::Workbook pastStrings;  // a string cell whose index is past the one shared string
+    pastStrings.strings = {{u"one"}};
+    pastStrings.sheets = {{u"S", 0, 0, 0x0010, false, xls::LabelSst(0, 0, 0, 1)}};
+
     struct Case {
         const char* what;
         std::string bytes;
@@ -141,6 +145,8 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
         {"workbook stream cut after a whole record",
          xls::CompoundFile({{u"Workbook", stream.substr(0, stream.size() - 4)}}), "sheet ends too early"},
         {"globals without their end", xls::CompoundFile({{u"Workbook", stream.substr(0, 300)}}), "damaged"},
+        {"string cell past the shared strings", xls::File(pastStrings),
+         "the file is damaged (a cell refers to a shared string that is not there)"},
         {"Excel 4 stream inside a compound document",
          xls::CompoundFile({{u"Book", xls::Rec(0x0409, std::string(6, '\0'))}}), "older than Excel 5"},
     };

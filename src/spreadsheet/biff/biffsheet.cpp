@@ -5,6 +5,7 @@
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/numberformat/numberformat.h"
 #include "spreadsheet/rknumber.h"
+#include "spreadsheet/workbookfailure.h"
 
 #include <cmath>
 
@@ -101,8 +102,9 @@ void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& g
             ByteReader in(record.data);
             const CellHead head = readHead(in);
             const uint32_t index = in.u32();
-            if (index < globals.strings.size())
-                cells.text(head.row, head.column, head.xf, globals.strings[index]);
+            if (index >= globals.strings.size())
+                throw FormatError{FormatError::Kind::Damaged, MissingSharedString};
+            cells.text(head.row, head.column, head.xf, globals.strings[index]);
             break;
         }
         case RecordType::Label:

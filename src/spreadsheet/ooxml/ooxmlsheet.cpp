@@ -169,6 +169,8 @@ private:
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
             if (text.empty() || error != std::errc())
                 return;
+            if (index >= m_context.strings.size())
+                damaged(QLatin1String(MissingSharedString));
             showText(format, m_context.strings.at(index));
             return;
         }

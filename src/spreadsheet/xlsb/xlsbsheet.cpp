@@ -56,11 +56,9 @@ public:
         case record::CellReal:
         case record::FmlaNum: number(format, in.f64()); break;
         case record::CellIsst: {
-            // An index past the shared strings (or with no table of them at all) is damage,
-            // not a blank cell.
             const uint32_t index = in.u32();
             if (index >= m_context.strings.size())
-                Damaged(m_place, QStringLiteral("a cell refers to a shared string that is not there"));
+                Damaged(m_place, QLatin1String(MissingSharedString));
             text(format, m_context.strings.at(index));
             break;
         }
