@@ -165,4 +165,13 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path) {
     return OpenDelimitedFile(file);
 }
 
+bool IsXmlOtherThanWorkbook(const QString& path) {
+    try {
+        const XmlWorkbookKind xml = SniffXmlWorkbook(WorkbookFile::open(path)->head(SniffBytes));
+        return xml.kind == XmlWorkbookKind::Kind::None && !xml.rootName.empty();
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 }  // namespace tonalith
