@@ -4,8 +4,8 @@
 //
 //     build/bin/biff_read [rows]
 
-#include "../tests/spreadsheet/xlswriter.cpp"
 #include "spreadsheet/biff/biffworkbook.h"
+#include "xlswriter.h"
 
 #include <QTemporaryDir>
 
