@@ -4,8 +4,8 @@
 //
 //     build/bin/biff_read [rows]
 
-#include "../tests/spreadsheet/xlswriter.cpp"
 #include "spreadsheet/biff/biffworkbook.h"
+#include "xlswriter.h"
 
 #include <QTemporaryDir>
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     book = {};
 
     const auto start = std::chrono::steady_clock::now();
-    auto reader = tonalith::OpenBiffWorkbook(path);
+    auto reader = tonalith::OpenWorkbook(path);
     size_t bytesOut = 0;
     tonalith::SheetTextBuilder builder;
     reader->readSheet(0, builder);

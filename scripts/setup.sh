@@ -11,7 +11,7 @@ packages=(
   flite1-dev
   libsoxr-dev libpulse-dev
   lame
-  libzip-dev libexpat1-dev libgsf-1-dev
+  libzip-dev libexpat1-dev
   fonts-liberation2 fontconfig
   xvfb xauth
   googletest libgtest-dev libgmock-dev

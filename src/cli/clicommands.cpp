@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 #include "conversion/extraction.h"
+#include "conversion/outputcap.h"
 #include "conversion/speechtext.h"
 #include "spreadsheet/sheetexport.h"
 
@@ -95,7 +96,7 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     };
     uint64_t written = 0;  // the workbook's text keeps to one bound, whatever its sheets
     for (size_t index = only.value_or(0); index < (only ? *only + 1 : count); ++index)
-        written += WriteSheetText(*workbook, index, path, writeLine, limits::MaxWorkbookOutputBytes - written);
+        written += WriteSheetText(*workbook, index, path, writeLine, OutputCapCheck(path, written));
     if (const QString line = FormulasNotCalculatedLine(path, workbook->formulasNotCalculated()); !line.isEmpty())
         err << line.toStdString() << "\n";
     return ExitOk;

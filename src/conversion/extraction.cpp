@@ -1,5 +1,6 @@
 #include "conversion/extraction.h"
 #include "conversion/chapters.h"
+#include "conversion/outputcap.h"
 #include "conversion/spokenlines.h"
 #include "spreadsheet/sheetexport.h"
 
@@ -97,7 +98,7 @@ ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
                 try {
                     const auto firstLine = static_cast<uint64_t>(lineCount);
                     SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                    limits::MaxWorkbookOutputBytes - gatheredBytes,
+                                    OutputCapCheck(workbookPath, gatheredBytes),
                                     [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); });
                 } catch (const WorkbookTextTooLarge&) {
                     tooLarge = true;
@@ -120,7 +121,7 @@ ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
                     saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
                     // The sheet's text was within the bound when it was written; a file that
                     // changed since must not carry the gathered text past it.
-                    if (gatheredBytes + line.size() + 1 > limits::MaxWorkbookOutputBytes)
+                    if (gatheredBytes + line.size() + 1 > MaxWorkbookOutputBytes)
                         throw Failure(
                             QStringLiteral("The text of %1 has changed while it was read.").arg(workbookPath));
                     gathered->write(line);

@@ -43,6 +43,8 @@ QStringList FolderScanPaths(const QString& folder, const QString& pattern, const
                     continue;  // gone since it was listed
                 }
             }
+            if (!MayBeWorkbookFile(path))
+                continue;
             paths.append(CleanPath(path));
         }
     }

@@ -11,7 +11,8 @@ namespace tonalith {
 
 // The paths a folder scan adds, in order: the folder's own matching files, then those of every
 // folder below it, level by level (GetSubDirectories2016). Names starting with "~" (office lock
-// and temporary files) and files that are exactly hidden plus archive are left out. pattern is
+// and temporary files), files that are exactly hidden plus archive and .xml files that hold no
+// workbook (MayBeWorkbookFile) are left out. pattern is
 // a ListFiles pattern ("*." plus the user's answer). Each folder is listed once however many
 // links lead to it; each folder's files come in natural name order (f1, f2, f10). When stop
 // says so the scan ends at once and gives what it has found so far.

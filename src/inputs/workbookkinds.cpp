@@ -1,5 +1,7 @@
 #include "inputs/workbookkinds.h"
 
+#include "spreadsheet/workbook.h"
+
 namespace tonalith {
 
 const QStringList& WorkbookExtensions() {
@@ -20,6 +22,10 @@ bool IsWorkbookName(const QString& name) {
         return false;
     const QString extension = name.mid(dot + 1).toLower();
     return WorkbookExtensions().contains(extension);
+}
+
+bool MayBeWorkbookFile(const QString& path) {
+    return !path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) || !IsXmlOtherThanWorkbook(path);
 }
 
 }  // namespace tonalith

@@ -16,4 +16,10 @@ const QStringList& WorkbookExtensions();
 // and does not start with "~" (office lock and temporary files).
 bool IsWorkbookName(const QString& name);
 
+// False for a file named .xml that holds an XML document other than a workbook (notes,
+// settings, an export of some other program): a folder scan passes it over without a word, as
+// the engine would only refuse it. Any other file is left to the engine; only an .xml file's
+// head is read.
+bool MayBeWorkbookFile(const QString& path);
+
 }  // namespace tonalith

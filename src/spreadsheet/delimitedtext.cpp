@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/textfile.h"
+#include "spreadsheet/cellsink.h"
 #include "spreadsheet/textdecode.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
@@ -167,17 +168,14 @@ public:
         if (index != 0)
             throw WorkbookFailure(m_path, QStringLiteral("it has no sheet number %1.").arg(index + 1));
         RecordSplitter* self = nullptr;
+        CellSink sink(out, m_path);
         RecordSplitter splitter(
             m_separator,
             [&](uint32_t record, uint32_t field, std::string_view text) {
-                // Text past the last row or column is told, not left out (workbookfailure.h).
-                if (record >= limits::MaxRows || field >= limits::MaxColumns) {
-                    if (text.empty())
-                        return;
+                // Text past the last row or column is told, not left out.
+                if (sink.beyond(record, field) && !text.empty())
                     self->stop();
-                    throw record >= limits::MaxRows ? TextPastLastRow(m_path) : TextPastLastColumn(m_path);
-                }
-                out.setCell(record, field, text);
+                sink.show(record, field, text);
             },
             [](uint32_t, uint32_t) {});
         self = &splitter;
@@ -254,27 +252,9 @@ std::unique_ptr<WorkbookReader> OpenDelimitedText(ByteSource source, const QStri
     return std::make_unique<DelimitedWorkbook>(std::move(source), path);
 }
 
-std::unique_ptr<WorkbookReader> OpenDelimitedFile(const QString& path) {
-    return OpenDelimitedText(
-        [path](const ByteSink& sink) {
-            FileHandle file = OpenFile(path, "rb");
-            if (!file)
-                throw WorkbookFailure(path,
-                                      QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(errno)),
-                                      FailureNumber::PermissionDenied);
-            std::vector<char> buffer(1 << 20);
-            for (;;) {
-                const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-                if (got > 0)
-                    sink(buffer.data(), got);
-                if (got < buffer.size()) {
-                    if (std::ferror(file.get()))
-                        throw WorkbookFailure(path, QStringLiteral("the file cannot be read to its end."));
-                    return;
-                }
-            }
-        },
-        path);
+std::unique_ptr<WorkbookReader> OpenDelimitedFile(WorkbookFilePtr file) {
+    const QString path = file->path();
+    return OpenDelimitedText([file](const ByteSink& sink) { file->stream(sink); }, path);
 }
 
 }  // namespace tonalith

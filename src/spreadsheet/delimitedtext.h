@@ -5,6 +5,7 @@
 
 #include "spreadsheet/package.h"
 #include "spreadsheet/workbook.h"
+#include "spreadsheet/workbookfile.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,7 @@ using ByteSource = std::function<void(const ByteSink& sink)>;
 // path names the file in messages and gives the sheet its name (the file name without its
 // extension, as Excel names it); its extension breaks a tie between separators.
 std::unique_ptr<WorkbookReader> OpenDelimitedText(ByteSource source, const QString& path);
-std::unique_ptr<WorkbookReader> OpenDelimitedFile(const QString& path);
+std::unique_ptr<WorkbookReader> OpenDelimitedFile(WorkbookFilePtr file);
 
 // The separator the sample of text (UTF-8, from the start of the file) evidently uses: tab,
 // semicolon, comma or pipe; the extension's own when none occurs.

@@ -4,6 +4,7 @@
 // (.fods), whose one file is what content.xml would be inside an .ods.
 
 #include "spreadsheet/package.h"
+#include "spreadsheet/workbookfile.h"
 
 #include <memory>
 
@@ -11,19 +12,17 @@ namespace tonalith {
 
 class PlainFilePackage final : public Package {
 public:
-    // The file at path, answering to partName. Throws Failure naming the file when it cannot
-    // be opened.
-    static std::unique_ptr<PlainFilePackage> open(const QString& path, std::string partName);
+    // The open workbook file, answering to partName.
+    PlainFilePackage(WorkbookFilePtr file, std::string partName)
+        : m_file(std::move(file)), m_part(std::move(partName)) {}
 
     std::optional<std::string> find(std::string_view name) const override;
     // Streams the file in pieces, holding it to the size limit of one part.
     void read(const std::string& name, const ByteSink& sink) override;
-    const QString& path() const override { return m_path; }
+    const QString& path() const override { return m_file->path(); }
 
 private:
-    PlainFilePackage(QString path, std::string partName) : m_path(std::move(path)), m_part(std::move(partName)) {}
-
-    QString m_path;
+    WorkbookFilePtr m_file;
     std::string m_part;
 };
 

@@ -32,14 +32,14 @@ size_t fileLineCount(std::string_view text) {
 }  // namespace
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                        const std::function<void(std::string_view line)>& sendLine, uint64_t maxBytes) {
+                        const std::function<void(std::string_view line)>& sendLine, const SheetSizeCheck& checkSize) {
     return WriteSheetText(
-        workbook, index, workbookPath, [&](std::string_view line, const std::string*) { sendLine(line); }, maxBytes);
+        workbook, index, workbookPath, [&](std::string_view line, const std::string*) { sendLine(line); }, checkSize);
 }
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line, const std::string* spoken)>& send,
-                        uint64_t maxBytes) {
+                        const SheetSizeCheck& checkSize) {
     SheetTextBuilder sheet;
     const auto sheetName = [&] {
         return index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
@@ -47,11 +47,8 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
     try {
         workbook.readSheet(index, sheet);
         const uint64_t bytes = sheet.writtenBytes();
-        if (bytes > maxBytes)
-            throw WorkbookTextTooLarge(
-                QStringLiteral("%1 cannot be read: its text is larger than %2, the most this program converts from "
-                               "one workbook (some 400 hours of speech).")
-                    .arg(workbookPath, QLatin1String(limits::MaxWorkbookOutputText)));
+        if (checkSize)
+            checkSize(bytes);
         sheet.writeLinesWithSpoken(send);
         return bytes;
     } catch (const SheetTooLarge&) {
@@ -62,7 +59,8 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 }
 
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                         const QString& sheetTextPath, uint64_t maxBytes, const SpokenLineSink& spokenLine) {
+                         const QString& sheetTextPath, const SheetSizeCheck& checkSize,
+                         const SpokenLineSink& spokenLine) {
     TextFileWriter writer(sheetTextPath);
     uint64_t fileLine = 0;
     const uint64_t bytes = WriteSheetText(
@@ -83,7 +81,7 @@ uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& 
                     spokenLine(fileLine + k, said[k]);
             fileLine += shown.size();
         },
-        maxBytes);
+        checkSize);
     writer.close();
     return bytes;
 }

@@ -1,9 +1,7 @@
 #pragma once
 // A sheet saved as Excel's "Text (Tab delimited)" would save it: one line per row.
 
-#include "common/failure.h"
 #include "spreadsheet/workbook.h"
-#include "spreadsheet/workbooklimits.h"
 
 #include <QString>
 
@@ -14,26 +12,22 @@
 
 namespace tonalith {
 
-// A workbook whose text would pass limits::MaxWorkbookOutputBytes; nothing of the sheet that
-// would pass it has been sent.
-class WorkbookTextTooLarge : public Failure {
-public:
-    using Failure::Failure;
-};
+// Told the bytes a sheet's text will take before any of it is sent (each line counted with one
+// byte for its ending); throws to refuse the sheet.
+using SheetSizeCheck = std::function<void(uint64_t bytes)>;
 
 // Writes sheet `index` as its tab-delimited lines to sendLine (no line endings), and returns
-// the bytes sent, each line counted with one byte for its ending. maxBytes is what the
-// workbook's text may still take: a sheet whose text would take more is refused with
-// WorkbookTextTooLarge before any line is sent. Throws Failure naming the workbook when the
-// sheet cannot be read.
+// the bytes sent, each line counted with one byte for its ending. checkSize, when given, may
+// refuse the sheet before any line is sent. Throws Failure naming the workbook when the sheet
+// cannot be read.
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line)>& sendLine,
-                        uint64_t maxBytes = limits::MaxWorkbookOutputBytes);
+                        const SheetSizeCheck& checkSize = {});
 // The same with each line's spoken form beside it: spoken is null where it is the line itself
 // (see SheetTextBuilder::writeLinesWithSpoken).
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line, const std::string* spoken)>& send,
-                        uint64_t maxBytes = limits::MaxWorkbookOutputBytes);
+                        const SheetSizeCheck& checkSize = {});
 
 // Receives a line of the file that is said differently from how it reads: the line's number
 // in the file (counted from 0, each "\n", "\r\n" or lone "\r" ending one) and what is said.
@@ -42,7 +36,7 @@ using SpokenLineSink = std::function<void(uint64_t line, std::string_view spoken
 // The same into a file, each line ended by "\n", replacing the file; spokenLine, when given,
 // receives the file's lines that are said differently.
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                         const QString& sheetTextPath, uint64_t maxBytes = limits::MaxWorkbookOutputBytes,
+                         const QString& sheetTextPath, const SheetSizeCheck& checkSize = {},
                          const SpokenLineSink& spokenLine = {});
 
 }  // namespace tonalith

@@ -5,26 +5,17 @@
 #include "spreadsheet/workbook.h"
 
 #include "common/paths.h"
-#include "common/textfile.h"
 #include "spreadsheet/biff/biffworkbook.h"
 #include "spreadsheet/delimitedtext.h"
 #include "spreadsheet/odf/odfworkbook.h"
 #include "spreadsheet/ooxml/ooxmlworkbook.h"
 #include "spreadsheet/plainfilepackage.h"
 #include "spreadsheet/workbookfailure.h"
+#include "spreadsheet/workbookfile.h"
 #include "spreadsheet/xmlkind.h"
 #include "spreadsheet/xmlss/xmlssworkbook.h"
 #include "spreadsheet/zippackage.h"
 
-#include <mutex>
-
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string_view>
 
 namespace tonalith {
@@ -42,75 +33,6 @@ bool hasExtension(const QString& path, std::initializer_list<const char*> extens
     return false;
 }
 
-// Owns a GObject reference from libgsf.
-template <typename T>
-struct GObjectRef {
-    T* object = nullptr;
-    explicit GObjectRef(T* o) : object(o) {}
-    ~GObjectRef() {
-        if (object)
-            g_object_unref(object);
-    }
-    GObjectRef(const GObjectRef&) = delete;
-    GObjectRef& operator=(const GObjectRef&) = delete;
-};
-
-struct GErrorRef {
-    GError* error = nullptr;
-    ~GErrorRef() {
-        if (error)
-            g_error_free(error);
-    }
-};
-
-// A compound file: the legacy workbook, an encrypted OOXML workbook (Office wraps the
-// encrypted package in one), or some other Office document. Only the names of its streams
-// are looked at here; reading the workbook is the legacy reader's work, also when libgsf
-// cannot make sense of the file.
-// libgsf writes its own warnings about a damaged compound file to standard error, naming no
-// file; the reader tells what matters about the workbook in its own words, so they are dropped.
-void QuietLibgsf() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
-                                                        G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
-        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:utils"})
-            g_log_set_handler(
-                domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    });
-}
-
-std::unique_ptr<WorkbookReader> openCompoundFile(const QString& path) {
-    QuietLibgsf();
-    GErrorRef error;
-    GObjectRef<GsfInput> input(gsf_input_stdio_new(NativePath(path).constData(), &error.error));
-    if (!input.object)
-        throw WorkbookFailure(path, QStringLiteral("the file cannot be opened."), FailureNumber::PermissionDenied);
-    GErrorRef oleError;
-    GObjectRef<GsfInfile> ole(gsf_infile_msole_new(input.object, &oleError.error));
-    if (!ole.object)
-        return OpenBiffWorkbook(path);
-    // Stream names in a compound file ignore letter case.
-    auto has = [&](const char* name) {
-        const int count = gsf_infile_num_children(ole.object);
-        for (int i = 0; i < count; ++i) {
-            const char* child = gsf_infile_name_by_index(ole.object, i);
-            if (child && g_ascii_strcasecmp(child, name) == 0)
-                return true;
-        }
-        return false;
-    };
-    if (has("EncryptionInfo") || has("EncryptedPackage"))
-        throw WorkbookFailure(path, QStringLiteral("it is password-protected."));
-    if (!has("Workbook") && !has("Book")) {
-        if (has("WordDocument"))
-            throw WorkbookFailure(path, QStringLiteral("it is a Word document, not a workbook."));
-        if (has("PowerPoint Document"))
-            throw WorkbookFailure(path, QStringLiteral("it is a PowerPoint presentation, not a workbook."));
-    }
-    return OpenBiffWorkbook(path);
-}
-
 constexpr std::string_view OpenDocumentType = "application/vnd.oasis.opendocument.";
 
 [[noreturn]] void refuseOtherOpenDocument(const QString& path, std::string_view type) {
@@ -120,8 +42,9 @@ constexpr std::string_view OpenDocumentType = "application/vnd.oasis.opendocumen
                                     .arg(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()))));
 }
 
-std::unique_ptr<WorkbookReader> openZip(const QString& path) {
-    std::unique_ptr<ZipPackage> package = ZipPackage::open(path);
+std::unique_ptr<WorkbookReader> openZip(const WorkbookFile& file) {
+    const QString& path = file.path();
+    std::unique_ptr<ZipPackage> package = ZipPackage::open(file);
     if (const auto mimetype = package->find("mimetype")) {
         const std::string type = package->readAll(*mimetype, 256);
         if (startsWith(type, "application/vnd.oasis.opendocument.spreadsheet"))
@@ -175,85 +98,80 @@ QString binaryKind(std::string_view head) {
     return {};
 }
 
-// Markup that Excel would render but that is not delimited text.
-QString markupKind(std::string_view sample) {
+// A web page, which Excel would render but which is not delimited text.
+bool isWebPage(std::string_view sample) {
     std::string head;
     for (char c : sample.substr(0, 2048))
         head.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     const size_t first = head.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || head[first] != '<')
-        return {};
-    if (head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos ||
-        head.find("<table") != std::string::npos)
-        return QStringLiteral("it is a web page (HTML), not a workbook this program can read; save it as .xlsx first.");
-    if (startsWith(head.substr(first), "<?xml"))
-        return QStringLiteral("it is an XML document, not a workbook.");
-    return {};
+        return false;
+    return head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos ||
+           head.find("<table") != std::string::npos;
 }
 
 }  // namespace
 
 std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path) {
-    struct stat info {};
-    if (::stat(NativePath(path).constData(), &info) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            throw WorkbookFailure(path, QStringLiteral("the file does not exist."), FailureNumber::FileNotFound);
-        throw WorkbookFailure(path, QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(error)),
-                              FailureNumber::PermissionDenied);
-    }
-    if (S_ISDIR(info.st_mode))
-        throw WorkbookFailure(path, QStringLiteral("it is a folder, not a file."));
-    // A pipe or a device could keep a read waiting for ever.
-    if (!S_ISREG(info.st_mode))
-        throw WorkbookFailure(path, QStringLiteral("it is not a regular file."));
-
-    std::string head;
-    {
-        FileHandle file = OpenFile(path, "rb");
-        if (!file)
-            throw WorkbookFailure(path, QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(errno)),
-                                  FailureNumber::PermissionDenied);
-        head.resize(SniffBytes);
-        head.resize(std::fread(head.data(), 1, head.size(), file.get()));
-    }
+    // The one place the name becomes the system's path: every reader reads this open file.
+    const WorkbookFilePtr file = WorkbookFile::open(path);
+    const std::string head = file->head(SniffBytes);
 
     const bool textName = hasExtension(path, {"csv", "tsv", "txt", "tab", "prn"});
     if (head.empty()) {
         if (textName)
-            return OpenDelimitedFile(path);  // an empty text file is an empty sheet
+            return OpenDelimitedFile(file);  // an empty text file is an empty sheet
         throw WorkbookFailure(path, QStringLiteral("the file is empty."));
     }
     if (startsWith(head, "PK\x03\x04") || startsWith(head, std::string_view("PK\x05\x06", 4)))
-        return openZip(path);
+        return openZip(*file);
+    // A compound file: the legacy workbook, an encrypted OOXML workbook (Office wraps the
+    // encrypted package in one), or some other Office document; the legacy reader tells which.
     if (startsWith(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return openCompoundFile(path);
+        return OpenBiffWorkbook(*file);
     if (const QString kind = binaryKind(head); !kind.isEmpty())
         throw WorkbookFailure(path, QStringLiteral("it is %1, not a workbook.").arg(kind));
 
     const bool utf16 = startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF");
     if (!utf16 && !looksLikeText(head))
         throw WorkbookFailure(path, QStringLiteral("it is not a workbook this program can read."));
-    {
-        // The XML workbooks that are one plain file, whatever their name says (in UTF-8 or UTF-16).
-        const XmlWorkbookKind xml = SniffXmlWorkbook(head);
-        if (xml.kind == XmlWorkbookKind::Kind::XmlSpreadsheet)
-            return OpenXmlSpreadsheet(PlainFilePackage::open(path, "workbook.xml"), "workbook.xml");
-        if (xml.kind == XmlWorkbookKind::Kind::FlatOpenDocument) {
-            if (!xml.mimeType.empty() && !startsWith(xml.mimeType, "application/vnd.oasis.opendocument.spreadsheet"))
-                refuseOtherOpenDocument(path, xml.mimeType);
-            // The one file holds what content.xml holds inside an .ods, styles and all.
-            return OpenOdfWorkbook(PlainFilePackage::open(path, "content.xml"));
-        }
+    // The XML workbooks that are one plain file, whatever their name says (in UTF-8 or UTF-16).
+    const XmlWorkbookKind xml = SniffXmlWorkbook(head);
+    if (xml.kind != XmlWorkbookKind::Kind::None && xml.documentType)
+        throw WorkbookFailure(path, QStringLiteral("it holds a document type declaration, which this program refuses "
+                                                   "to keep the file from reading other files."));
+    if (xml.kind == XmlWorkbookKind::Kind::XmlSpreadsheet)
+        return OpenXmlSpreadsheet(std::make_unique<PlainFilePackage>(file, "workbook.xml"), "workbook.xml");
+    if (xml.kind == XmlWorkbookKind::Kind::FlatOpenDocument) {
+        if (!xml.mimeType.empty() && !startsWith(xml.mimeType, "application/vnd.oasis.opendocument.spreadsheet"))
+            refuseOtherOpenDocument(path, xml.mimeType);
+        // The one file holds what content.xml holds inside an .ods, styles and all.
+        return OpenOdfWorkbook(std::make_unique<PlainFilePackage>(file, "content.xml"));
     }
     if (hasExtension(path, {"xlsx", "xlsm", "xltx", "xltm", "xlsb", "ods", "ots"}))
         throw WorkbookFailure(path, QStringLiteral("it holds plain text, not the workbook its name says; it may be "
                                                    "damaged or misnamed."));
-    if (!utf16) {
-        if (const QString markup = markupKind(head); !markup.isEmpty())
-            throw WorkbookFailure(path, markup);
+    if (!utf16 && isWebPage(head))
+        throw WorkbookFailure(
+            path,
+            QStringLiteral("it is a web page (HTML), not a workbook this program can read; save it as .xlsx first."));
+    // Other XML is refused by name, not read as text: a file named as XML, or declared as XML.
+    const size_t first = head.find_first_not_of(" \t\r\n", startsWith(head, "\xEF\xBB\xBF") ? 3 : 0);
+    const bool declared = first != std::string::npos && startsWith(std::string_view(head).substr(first), "<?xml");
+    if (!xml.rootName.empty() && (declared || hasExtension(path, {"xml"})))
+        throw WorkbookFailure(
+            path, QStringLiteral("it is an XML document (its root element is <%1>), not a workbook.")
+                      .arg(QString::fromUtf8(xml.rootName.data(), static_cast<qsizetype>(xml.rootName.size()))));
+    return OpenDelimitedFile(file);
+}
+
+bool IsXmlOtherThanWorkbook(const QString& path) {
+    try {
+        const XmlWorkbookKind xml = SniffXmlWorkbook(WorkbookFile::open(path)->head(SniffBytes));
+        return xml.kind == XmlWorkbookKind::Kind::None && !xml.rootName.empty();
+    } catch (const Failure&) {
+        return false;
     }
-    return OpenDelimitedFile(path);
 }
 
 }  // namespace tonalith

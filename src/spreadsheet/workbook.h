@@ -35,4 +35,9 @@ public:
 // damaged, not what its name says).
 std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path);
 
+// Whether the file is an XML document that is no workbook (neither XML Spreadsheet 2003 nor
+// flat OpenDocument): notes or settings that OpenWorkbook refuses as such. Reads only the
+// file's head; false when it cannot be read, so that reading it tells why.
+bool IsXmlOtherThanWorkbook(const QString& path);
+
 }  // namespace tonalith

@@ -33,4 +33,15 @@ inline Failure TextPastLastColumn(const QString& path, uint32_t columns = limits
                                      .arg(QLocale(QLocale::English).toString(columns)));
 }
 
+// A string cell whose index is past the workbook's shared strings, or that has no table of them
+// at all: damage, reported by every reader in these words (they complete "the file is damaged (")
+// rather than shown as a blank cell.
+inline constexpr char MissingSharedString[] = "a cell refers to a shared string that is not there";
+
+// A workbook of more sheets than limits::MaxSheets, refused in these words by every reader.
+inline Failure TooManySheets(const QString& path) {
+    return WorkbookFailure(
+        path, QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
+}
+
 }  // namespace tonalith

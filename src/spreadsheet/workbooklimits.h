@@ -52,11 +52,4 @@ inline constexpr uint64_t MaxLineBytes = 16ull << 20;
 // rows by 256 columns stay far below it).
 inline constexpr uint64_t MaxBiffStreamBytes = 128ull << 20;
 
-// The text of one workbook as it is written out for speech: some 400 hours of speech. Cells
-// repeated across a sheet (one long text over every column, a cell at the far corner that
-// pads every line with 16,383 tabs) can make a small file stand for far more; such a
-// workbook is refused before its text is written.
-inline constexpr uint64_t MaxWorkbookOutputBytes = 1ull << 30;
-inline constexpr char MaxWorkbookOutputText[] = "1 GB";
-
 }  // namespace tonalith::limits

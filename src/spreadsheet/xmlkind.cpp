@@ -32,6 +32,12 @@ std::string attributeValue(std::string_view tag, std::string_view name) {
     return {};
 }
 
+// A letter, '_', ':' or any character beyond ASCII: what an XML name may start with.
+bool isNameStart(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':' || b >= 0x80;
+}
+
 }  // namespace
 
 XmlWorkbookKind SniffXmlWorkbook(std::string_view head) {
@@ -49,6 +55,7 @@ XmlWorkbookKind SniffXmlWorkbook(std::string_view head) {
     }
     size_t at = startsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
     bool excelInstruction = false;
+    bool documentType = false;
     for (;;) {
         at = skipSpace(head, at);
         if (at + 1 >= head.size() || head[at] != '<')
@@ -67,8 +74,20 @@ XmlWorkbookKind SniffXmlWorkbook(std::string_view head) {
             if (end == std::string_view::npos)
                 return {};
             at = end + 3;
+        } else if (startsWith(head.substr(at), "<!DOCTYPE")) {
+            // Its internal subset, in brackets, may hold '>' of its own.
+            const size_t open = head.find_first_of("[>", at);
+            size_t end = open;
+            if (open != std::string_view::npos && head[open] == '[') {
+                const size_t close = head.find(']', open);
+                end = close == std::string_view::npos ? close : head.find('>', close);
+            }
+            if (end == std::string_view::npos)
+                return {{}, {}, {}, true};
+            documentType = true;
+            at = end + 1;
         } else if (head[at + 1] == '!') {
-            return {};  // a document type declaration: no workbook has one
+            return {};
         } else {
             break;
         }
@@ -78,15 +97,23 @@ XmlWorkbookKind SniffXmlWorkbook(std::string_view head) {
         return {};
     const std::string_view root = head.substr(at, end - at);
     const size_t nameEnd = root.find_first_of(" \t\r\n/");
-    std::string_view name = root.substr(1, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - 1);
+    const std::string_view qualified =
+        root.substr(1, nameEnd == std::string_view::npos ? std::string_view::npos : nameEnd - 1);
+    if (qualified.empty() || !isNameStart(qualified.front()))
+        return {};
+    XmlWorkbookKind found{XmlWorkbookKind::Kind::None, {}, std::string(qualified), documentType};
+    std::string_view name = qualified;
     if (const size_t colon = name.find(':'); colon != std::string_view::npos)
         name.remove_prefix(colon + 1);
     if (name == "Workbook" &&
-        (excelInstruction || root.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos))
-        return {XmlWorkbookKind::Kind::XmlSpreadsheet, {}};
-    if (name == "document" && root.find("urn:oasis:names:tc:opendocument:xmlns:office:1.0") != std::string_view::npos)
-        return {XmlWorkbookKind::Kind::FlatOpenDocument, attributeValue(root, "office:mimetype")};
-    return {};
+        (excelInstruction || root.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos)) {
+        found.kind = XmlWorkbookKind::Kind::XmlSpreadsheet;
+    } else if (name == "document" &&
+               root.find("urn:oasis:names:tc:opendocument:xmlns:office:1.0") != std::string_view::npos) {
+        found.kind = XmlWorkbookKind::Kind::FlatOpenDocument;
+        found.mimeType = attributeValue(root, "office:mimetype");
+    }
+    return found;
 }
 
 }  // namespace tonalith

@@ -1,6 +1,11 @@
 #include "spreadsheet/zippackage.h"
 
 #include "common/paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 
@@ -68,9 +73,17 @@ ZipPackage::~ZipPackage() {
         zip_discard(m_archive);
 }
 
-std::unique_ptr<ZipPackage> ZipPackage::open(const QString& path) {
+std::unique_ptr<ZipPackage> ZipPackage::open(const WorkbookFile& file) {
+    const QString& path = file.path();
+    // libzip takes the descriptor it is given and closes it with the archive, so it gets its own.
+    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw WorkbookFailure(path, QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(errno)),
+                              FailureNumber::PermissionDenied);
     int code = 0;
-    zip_t* archive = zip_open(NativePath(path).constData(), ZIP_RDONLY, &code);
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!archive)
+        ::close(fd);
     if (!archive)
         throw WorkbookFailure(path, openErrorText(code),
                               code == ZIP_ER_NOENT ? FailureNumber::FileNotFound : FailureNumber::TypeMismatch);

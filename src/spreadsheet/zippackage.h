@@ -3,6 +3,7 @@
 // workbooklimits.h held against every part.
 
 #include "spreadsheet/package.h"
+#include "spreadsheet/workbookfile.h"
 
 #include <QByteArray>
 
@@ -14,8 +15,9 @@ namespace tonalith {
 
 class ZipPackage final : public Package {
 public:
-    // Opens the archive at path; throws Failure naming the file when it is not a readable zip.
-    static std::unique_ptr<ZipPackage> open(const QString& path);
+    // Opens the archive in the open workbook file; throws Failure naming the file when it is not
+    // a readable zip.
+    static std::unique_ptr<ZipPackage> open(const WorkbookFile& file);
     // Opens an archive held in memory (the bytes are copied); path is used in messages only.
     static std::unique_ptr<ZipPackage> fromBytes(const QByteArray& bytes, const QString& path);
     ~ZipPackage() override;

@@ -7,6 +7,7 @@
 #include "support/filetree.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
+#include "support/workbookfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +269,34 @@ TEST(FolderWalk, WorkbooksByTheirKind) {
     const QString root = testkit::MakeTempFolder();
     MakeTree(root, {"Book.xlsx", "Book.mp3", "cover.jpg", "~$Book.xlsx", "Sub/data.csv", "Sub/readme.pdf"});
     EXPECT_EQ(relativeTo(root, FolderWorkbookPaths(root)), (QStringList{"/Book.xlsx", "/Sub/data.csv"}));
+}
+
+TEST(FolderWalk, AnXmlFileThatHoldsNoWorkbookIsPassedOverWithoutAWord) {
+    // The content decides, as it does for the engine: notes and settings are passed over, the
+    // two XML workbook kinds and text that only has an .xml name are kept for the engine.
+    const std::pair<const char*, const char*> files[] = {
+        {"notes.xml", "<config><a/></config>"},
+        {"Settings.XML", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- saved -->\n<options/>"},
+        {"export.xml",
+         "<?xml version=\"1.0\"?><?mso-application progid=\"Excel.Sheet\"?>"
+         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"},
+        {"flat.xml",
+         "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"/>"},
+        {"prices.xml", "Name,Price\nApples,3\n"},
+        {"empty.xml", ""},
+        {"Book.xlsx", "<config/>"},  // named as another kind: the engine tells what it holds
+    };
+    testkit::ScriptedDialogs dialogs;  // no message box expected
+    const QString root = testkit::MakeTempFolder();
+    QDir().mkpath(root + "/Sub");
+    for (const auto& [name, content] : files)
+        testkit::WriteFileBytes(root + "/Sub/" + QString::fromUtf8(name), content);
+    const QStringList kept{"/Sub/Book.xlsx", "/Sub/empty.xml", "/Sub/export.xml", "/Sub/flat.xml", "/Sub/prices.xml"};
+    EXPECT_EQ(relativeTo(root, FolderWorkbookPaths(root)), kept);
+    EXPECT_EQ(relativeTo(root, FolderScanPaths(root, "*.*")), kept);
+    EXPECT_EQ(relativeTo(root, FolderScanPaths(root, "*.xml")), kept.mid(1));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST(FolderWalk, SkipsOnlySubfoldersWithControlCodesOrQuestionMarks) {

@@ -119,6 +119,10 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
     const size_t firstSheet = stream.find(std::string("\x85\x00", 2));
     Put32(sameOffset, secondSheet + 4, Le32(stream, firstSheet + 4));
 
+    xls::Workbook pastStrings;  // a string cell whose index is past the one shared string
+    pastStrings.strings = {{u"one"}};
+    pastStrings.sheets = {{u"S", 0, 0, 0x0010, false, xls::LabelSst(0, 0, 0, 1)}};
+
     struct Case {
         const char* what;
         std::string bytes;
@@ -129,7 +133,7 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
         {"text", "Name,Amount\nApples,3\n", "is not an Excel 97-2003 workbook"},
         {"Excel 4 worksheet", xls::Rec(0x0409, xls::U16(0) + xls::U16(0x10) + xls::U16(0)), "older than Excel 5"},
         {"another Office document", xls::CompoundFile({{u"WordDocument", std::string(5000, 'w')}}),
-         "holds no workbook"},
+         "it is a Word document, not a workbook."},
         {"tree of entries in a circle", treeLoop, "holds no workbook"},
         {"cut inside the header", good.substr(0, 300), "ends inside its header"},
         {"cut in the middle", good.substr(0, good.size() / 2), "damaged"},
@@ -141,6 +145,8 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
         {"workbook stream cut after a whole record",
          xls::CompoundFile({{u"Workbook", stream.substr(0, stream.size() - 4)}}), "sheet ends too early"},
         {"globals without their end", xls::CompoundFile({{u"Workbook", stream.substr(0, 300)}}), "damaged"},
+        {"string cell past the shared strings", xls::File(pastStrings),
+         "the file is damaged (a cell refers to a shared string that is not there)"},
         {"Excel 4 stream inside a compound document",
          xls::CompoundFile({{u"Book", xls::Rec(0x0409, std::string(6, '\0'))}}), "older than Excel 5"},
     };
@@ -156,7 +162,7 @@ TEST(BiffDamage, EachFaultGetsAPlainReason) {
 TEST(BiffDamage, MissingOrUnreadableFile) {
     const QString missing = testkit::MakeTempFolder() + QStringLiteral("/none.xls");
     try {
-        OpenBiffWorkbook(missing);
+        OpenWorkbook(missing);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), FailureNumber::FileNotFound);
@@ -185,10 +191,10 @@ TEST(BiffDamage, EveryCutAndEveryChangedByteEndsInAReaderOrAFailure) {
     }
 }
 
-// A damaged compound file opened by its path passes through libgsf first, which writes its own
-// warnings to standard error naming no file; the user hears of the damage from the reader only.
+// A damaged compound file opened by its path: the user hears of the damage from the reader's
+// failure only, never from warnings on standard error that name no file.
 TEST(BiffDamage, DamagedCompoundFilesAreToldByTheReaderAloneNotOnStandardError) {
-    // Both make libgsf warn: one about the file's allocation table, one about a failed check.
+    // One damages the file's allocation table, one fails a check of the directory.
     const std::string good = xls::File(BigBook());
     std::string directoryPastEnd = good;  // the directory starts past the file's end
     Put32(directoryPastEnd, 48, 0x00FFFFF0);

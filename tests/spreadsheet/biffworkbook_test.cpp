@@ -321,7 +321,7 @@ TEST(BiffWorkbook, WorkbooksMadeByAnotherProgram) {
                         .toStdString();
     for (const char* name : {"kinds.xls", "kinds-excel95.xls"}) {
         SCOPED_TRACE(name);
-        auto reader = OpenBiffWorkbook(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/xls/") + QLatin1String(name));
+        auto reader = OpenWorkbook(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/xls/") + QLatin1String(name));
         const auto& sheets = reader->sheets();
         ASSERT_EQ(sheets.size(), 3u);
         EXPECT_EQ(sheets[0].name, "Summary");
@@ -332,6 +332,6 @@ TEST(BiffWorkbook, WorkbooksMadeByAnotherProgram) {
         EXPECT_EQ(SheetText(*reader, 1), "secret\t3\n\t\n\tend\n");
         EXPECT_EQ(SheetText(*reader, 2), longList);
     }
-    auto dates = OpenBiffWorkbook(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/xls/dates1904.xls"));
+    auto dates = OpenWorkbook(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/xls/dates1904.xls"));
     EXPECT_EQ(SheetText(*dates, 0), "1/15/2024\t1/2/1904\n5\t\n");
 }

@@ -1,11 +1,14 @@
 // Tiny hostile workbooks that stand for gigabytes of cells or text: each is refused before its
 // text is written, or read within bounds, and none makes the reading take more than 256 MB.
 // Each case runs in a child process, whose peak memory the kernel reports.
+#include "conversion/outputcap.h"
 #include "spreadsheet/sheetexport.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/workbooklimits.h"
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
+#include "xlsbwriter.h"
+#include "xlswriter.h"
 
 #include "common/failure.h"
 #include "common/paths.h"
@@ -44,7 +47,7 @@ ChildOutcome ReadInChild(const QString& path, const QString& expected) {
             uint64_t written = 0;
             for (size_t i = 0; i < workbook->sheets().size(); ++i)
                 written += WriteSheetText(
-                    *workbook, i, path, [](std::string_view) {}, limits::MaxWorkbookOutputBytes - written);
+                    *workbook, i, path, [](std::string_view) {}, OutputCapCheck(path, written));
         } catch (const Failure& failure) {
             code = failure.description().contains(expected) ? 0 : 1;
             if (code != 0)
@@ -176,6 +179,107 @@ TEST(HostileWorkbooks, AreRefusedOrReadWithinBounds) {
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_LT(outcome.peakKb, PeakLimitKb);
         QFile::remove(path);
+    }
+}
+
+// Workbooks of `sheets` sheets, of one cell each, in every kind that holds more than one sheet.
+QString XlsxSheets(const QString& path, int sheets) {
+    Xlsx xlsx;
+    xlsx.sheets = {{"S1", RowsBody({{"a"}}), ""}};
+    for (int i = 2; i <= sheets; ++i) {
+        const std::string id = "rIdX" + std::to_string(i);
+        xlsx.extraSheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i + 1) +
+                            "\" r:id=\"" + id + "\"/>";
+        xlsx.extraRelationships +=
+            "<Relationship Id=\"" + id +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet1.xml\"/>";
+    }
+    return xlsx.write(path);
+}
+
+QString XlsbSheets(const QString& path, int sheets) {
+    xlsb::Xlsb book;
+    book.sheets = {{"S1", 0, xlsb::RowHdr(0) + xlsb::Rk(0, xlsb::RkInteger(1))}};
+    for (int i = 2; i <= sheets; ++i) {
+        const std::string id = "rIdX" + std::to_string(i);
+        book.extraBundles += xlsb::Xlsb::Bundle(0, id, "S" + std::to_string(i));
+        book.extraRelationships +=
+            "<Relationship Id=\"" + id +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet1.bin\"/>";
+    }
+    return WriteZip(path, book.parts());
+}
+
+std::string OdfTables(int sheets) {
+    std::string tables;
+    for (int i = 0; i < sheets; ++i)
+        tables += "<table:table table:name=\"S" + std::to_string(i) +
+                  "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>a</text:p>"
+                  "</table:table-cell></table:table-row></table:table>";
+    return tables;
+}
+
+QString OdsSheets(const QString& path, int sheets) { return WriteOds(path, OdfTables(sheets)); }
+
+QString FodsSheets(const QString& path, int sheets) {
+    WriteFileBytes(path,
+                   "<?xml version=\"1.0\"?><office:document "
+                   "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                   "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                   "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body>"
+                   "<office:spreadsheet>" +
+                       OdfTables(sheets) + "</office:spreadsheet></office:body></office:document>");
+    return path;
+}
+
+QString XmlSpreadsheetSheets(const QString& path, int sheets) {
+    std::string text =
+        "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">";
+    for (int i = 0; i < sheets; ++i)
+        text += "<Worksheet ss:Name=\"S" + std::to_string(i) +
+                "\"><Table><Row><Cell><Data ss:Type=\"String\">a</Data></Cell></Row></Table></Worksheet>";
+    WriteFileBytes(path, text + "</Workbook>");
+    return path;
+}
+
+QString XlsSheets(const QString& path, int sheets) {
+    xls::Workbook book;
+    for (int i = 0; i < sheets; ++i) {
+        const std::string number = std::to_string(i);
+        book.sheets.push_back(
+            {u"S" + std::u16string(number.begin(), number.end()), 0, 0, 0x0010, false, xls::Number(0, 0, 0, 1)});
+    }
+    WriteFileBytes(path, xls::File(book));
+    return path;
+}
+
+// Every reader takes as many sheets as the ceiling and no more, refusing in the same words, and
+// keeps to the memory bound at the ceiling.
+TEST(HostileWorkbooks, EveryReaderHasTheSameSheetCeiling) {
+    const QString folder = MakeTempFolder();
+    struct Kind {
+        const char* file;
+        QString (*make)(const QString&, int);
+    };
+    const Kind kinds[] = {
+        {"sheets.xlsx", XlsxSheets}, {"sheets.xlsb", XlsbSheets},          {"sheets.ods", OdsSheets},
+        {"sheets.fods", FodsSheets}, {"sheets.xml", XmlSpreadsheetSheets}, {"sheets.xls", XlsSheets},
+    };
+    const int ceiling = static_cast<int>(limits::MaxSheets);
+    for (const Kind& kind : kinds) {
+        for (const int sheets : {ceiling, ceiling + 1}) {
+            SCOPED_TRACE(std::string(kind.file) + ", " + std::to_string(sheets) + " sheets");
+            const QString path = kind.make(folder + QLatin1Char('/') + QString::fromUtf8(kind.file), sheets);
+            const ChildOutcome outcome = ReadInChild(path, QStringLiteral("it holds more than 10000 sheets, more than "
+                                                                          "this program can read."));
+            EXPECT_EQ(outcome.code, sheets > ceiling ? 0 : 2);
+            EXPECT_LT(outcome.peakKb, PeakLimitKb);
+            QFile::remove(path);
+        }
     }
 }
 

@@ -51,7 +51,6 @@ TEST(OoxmlCells, EachCellTypeShowsWhatExcelShows) {
         {"shared string", "<c r=\"A1\" t=\"s\"><v>0</v></c>", "plain"},
         {"rich runs joined, phonetic run left out", "<c r=\"A1\" t=\"s\"><v>1</v></c>", "rich runs"},
         {"escapes decoded", "<c r=\"A1\" t=\"s\"><v>2</v></c>", "\"line\rbreak _x0041_ \xF0\x9F\x98\x80\""},
-        {"shared string index past the table", "<c r=\"A1\" t=\"s\"><v>99</v></c>", ""},
         {"formula with a cached string", "<c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v>abc</v></c>", "abc"},
         {"formula with a cached number", "<c r=\"A1\"><f>1+1</f><v>2</v></c>", "2"},
         {"inline string", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>", "inline"},
@@ -159,10 +158,14 @@ TEST(OoxmlWorkbook, DamagedSheetsFailNamingTheFile) {
         {row("<c r=\"A0\"><v>1</v></c>"), "out of range"},
         {"<sheetData><row r=\"0\"/></sheetData>", "out of range"},
         {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData>", "not well-formed"},
+        // A string cell whose string is not there is damage, not a blank cell; the workbook's
+        // one shared string is index 0.
+        {row("<c r=\"A1\" t=\"s\"><v>1</v></c>"), "shared string that is not there"},
     };
     for (const auto& [body, reason] : cases) {
         Xlsx xlsx;
         xlsx.sheets = {{"Sheet1", body, ""}};
+        xlsx.sharedStrings = "<si><t>only</t></si>";
         const QString path = writeOne(xlsx);
         try {
             testkit::SheetLines(path);

@@ -88,11 +88,21 @@ TEST(WorkbookFile, FilesThatCannotBeReadSayWhy) {
         {"nested.xml",
          bytes("<?xml version=\"1.0\"?><export><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"
                "</export>"),
-         "it is an XML document, not a workbook."},
+         "it is an XML document (its root element is <export>), not a workbook."},
+        {"notes.xml", bytes("<config><a/></config>"),
+         "it is an XML document (its root element is <config>), not a workbook."},
+        // A workbook with a document type declaration is refused for what it is, whatever
+        // elements (a <Table>) it holds.
         {"declared.xml",
          bytes("<?xml version=\"1.0\"?><!DOCTYPE Workbook [<!ENTITY a \"b\">]>"
-               "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>"),
-         "it is an XML document, not a workbook."},
+               "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet><Table/></Worksheet>"
+               "</Workbook>"),
+         "it holds a document type declaration, which this program refuses to keep the file from reading other "
+         "files."},
+        {"declared.fods",
+         bytes("<?xml version=\"1.0\"?><!DOCTYPE office:document SYSTEM \"file:///etc/passwd\">"
+               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"),
+         "it holds a document type declaration"},
         {"bomb.xlsx",
          [](const QString& path) {
              testkit::Xlsx xlsx;

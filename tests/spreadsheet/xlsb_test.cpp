@@ -65,7 +65,6 @@ TEST(XlsbCells, EachCellRecordShowsWhatExcelShows) {
         {"shared string", x::Isst(0, 0), "plain"},
         {"rich shared string: runs and phonetic text left out", x::Isst(0, 1), "rich runs"},
         {"shared string beyond the BMP", x::Isst(0, 2), "\xF0\x9F\x98\x80 smile"},
-        {"shared string index past the table", x::Isst(0, 99), ""},
         {"inline string", x::St(0, "in cell"), "in cell"},
         {"lone surrogate", x::Rec(6, x::U32(0) + x::U32(0) + x::Wide(std::u16string(u"a\xD83Dz"))), "a\xEF\xBF\xBDz"},
         {"boolean true", x::Bool(0, true), "TRUE"},
@@ -196,6 +195,10 @@ TEST(XlsbWorkbook, DamagedOrLockedFilesSayWhy) {
         book.sheets = {{"Sheet1", 0, std::move(records)}};
         return book.parts();
     };
+    const auto withoutPart = [](testkit::Parts parts, const std::string& named) {
+        std::erase_if(parts, [&](const auto& part) { return part.first.find(named) != std::string::npos; });
+        return parts;
+    };
     const std::string cellHead = x::U32(0) + x::U32(0);
     struct Case {
         const char* what;
@@ -213,6 +216,10 @@ TEST(XlsbWorkbook, DamagedOrLockedFilesSayWhy) {
         {"column beyond XFD", sheetWith(x::RowHdr(0) + x::Rk(16384, x::RkInteger(1))), "past column 16,384"},
         {"row beyond 1,048,576", sheetWith(x::RowHdr(1u << 20) + x::Rk(0, x::RkInteger(1))), "past row 1,048,576"},
         {"cell before any row", sheetWith(x::Rk(0, x::RkInteger(1))), "before any row"},
+        // A string cell whose string is not there is damage, not a blank cell.
+        {"shared string past the table", sheetWith(x::RowHdr(0) + x::Isst(0, 5)), "shared string that is not there"},
+        {"string cell without a string table", withoutPart(sheetWith(x::RowHdr(0) + x::Isst(0, 0)), "sharedStrings"),
+         "shared string that is not there"},
         {"sheet part missing", sheetWith(""), "is missing from it"},
     };
     cases[0].parts = sheetWith(x::RowHdr(0));

@@ -3,6 +3,8 @@
 // the compound document around it. Each sheet is given as raw cell records, so a test can put
 // exactly the records it is about into a file.
 
+#include "support/compoundfile.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,14 +67,8 @@ struct Workbook {
     std::string stream() const;
 };
 
-struct Stream {
-    std::u16string name;
-    std::string data;
-};
-// A compound document holding the streams below its root; 512-byte sectors (shift 9) or
-// 4096-byte sectors (shift 12). `scattered` lays each big stream's sectors out last to first,
-// as a file edited in place may have them.
-std::string CompoundFile(const std::vector<Stream>& streams, int sectorShift = 9, bool scattered = false);
+using testkit::CompoundFile;
+using Stream = testkit::CompoundStream;
 
 // The workbook inside a compound document, under the stream name its version uses.
 std::string File(const Workbook& book);

@@ -1,13 +1,11 @@
 #include "workbookfiles.h"
+#include "compoundfile.h"
 #include "spreadsheet/sheetexport.h"
 
 #include "conversion/extraction.h"
 
 #include <QFile>
 
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
 #include <zip.h>
 
 #include <stdexcept>
@@ -137,20 +135,10 @@ QString WriteOds(const QString& path, const std::string& tables, const std::stri
 }
 
 QString WriteCompoundFile(const QString& path, const Parts& streams) {
-    GError* error = nullptr;
-    GsfOutput* output = gsf_output_stdio_new(QFile::encodeName(path).constData(), &error);
-    if (!output)
-        throw std::runtime_error("cannot create compound file");
-    GsfOutfile* ole = gsf_outfile_msole_new(output);
-    g_object_unref(output);
-    for (const auto& [name, bytes] : streams) {
-        GsfOutput* stream = gsf_outfile_new_child(ole, name.c_str(), FALSE);
-        gsf_output_write(stream, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
-        gsf_output_close(stream);
-        g_object_unref(stream);
-    }
-    gsf_output_close(GSF_OUTPUT(ole));
-    g_object_unref(ole);
+    std::vector<CompoundStream> named;
+    for (const auto& [name, bytes] : streams)
+        named.push_back({std::u16string(name.begin(), name.end()), bytes});
+    WriteFileBytes(path, CompoundFile(named));
     return path;
 }
 

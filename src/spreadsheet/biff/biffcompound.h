@@ -15,12 +15,11 @@ namespace tonalith::biff {
 // Thrown by the low-level readers; the workbook reader turns it into a Failure naming the file.
 struct FormatError {
     enum class Kind {
-        Damaged,         // reason says what is wrong, in words that complete "is damaged: "
-        NotCompound,     // the bytes are not a compound document at all
-        Encrypted,       // the workbook is protected with a password
-        TooOld,          // a workbook format from before Excel 5
-        TooLarge,        // a stream larger than this program reads into memory
-        PastLastColumn,  // a cell showing text lies past the last column of the sheet
+        Damaged,      // reason says what is wrong, in words that complete "is damaged: "
+        NotCompound,  // the bytes are not a compound document at all
+        Encrypted,    // the workbook is protected with a password
+        TooOld,       // a workbook format from before Excel 5
+        TooLarge,     // a stream larger than this program reads into memory
     };
     Kind kind = Kind::Damaged;
     std::string reason;
@@ -73,6 +72,8 @@ public:
     // nullopt when there is no such stream. Streams inside sub-storages (embedded objects)
     // are never returned.
     std::optional<Place> rootStream(std::u16string_view name) const;
+    // Whether there is such a stream, without reading it.
+    bool hasRootStream(std::u16string_view name) const { return findRootChild(name) != nullptr; }
 
 private:
     struct Entry {

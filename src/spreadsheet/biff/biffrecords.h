@@ -112,7 +112,5 @@ private:
 std::string ReadByteString(ByteReader& in, int countBytes, Codepage& codepage);
 
 std::string Utf16ToUtf8(std::u16string_view text);
-// The number an RK value packs: a 30-bit integer or the high bits of a double, optionally / 100.
-double DecodeRk(uint32_t rk);
 
 }  // namespace tonalith::biff

@@ -4,15 +4,13 @@
 #include "spreadsheet/biff/biffcompound.h"
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/numberformat/numberformat.h"
+#include "spreadsheet/rknumber.h"
+#include "spreadsheet/workbookfailure.h"
 
 #include <cmath>
 
 namespace tonalith::biff {
 namespace {
-
-// A cell record past the last column is not read, as Excel does not show it: a blank one is
-// passed over, one showing text is told rather than left out.
-constexpr uint32_t kColumnCount = SheetColumns;
 
 bool isGeneral(std::string_view code) {
     constexpr std::string_view general = "general";
@@ -26,23 +24,18 @@ bool isGeneral(std::string_view code) {
 
 class CellWriter {
 public:
-    CellWriter(Globals& globals, SheetTextBuilder& out) : m_globals(globals), m_out(out) {}
+    CellWriter(Globals& globals, CellSink& out) : m_globals(globals), m_out(out) {}
 
     // A cell that shows nothing still counts for where the used range starts.
-    void blank(uint32_t row, uint32_t column) {
-        if (column < kColumnCount)
-            m_out.noteCell(row, column);
-    }
+    void blank(uint32_t row, uint32_t column) { m_out.note(row, column); }
 
     void number(uint32_t row, uint32_t column, uint16_t xf, double value) {
-        if (!std::isfinite(value)) {
-            show(row, column, "#NUM!");
-            return;
-        }
         const std::string& code = codeOf(xf);
-        show(row, column,
-             isGeneral(code) ? numfmt::formatGeneral(value) : numfmt::formatValue(value, code, m_globals.date1904));
-        if (!isGeneral(code) && column < kColumnCount && numfmt::isDateCode(code))
+        m_out.note(row, column);
+        m_out.showNumber(row, column, value, [&](double v) {
+            return isGeneral(code) ? numfmt::formatGeneral(v) : numfmt::formatValue(v, code, m_globals.date1904);
+        });
+        if (!isGeneral(code) && std::isfinite(value) && numfmt::isDateCode(code))
             m_out.setSpoken(row, column, numfmt::spokenValue(value, numfmt::parseCode(code), m_globals.date1904));
     }
 
@@ -59,13 +52,8 @@ public:
 
 private:
     void show(uint32_t row, uint32_t column, std::string_view value) {
-        if (column >= kColumnCount) {
-            if (!value.empty())
-                throw FormatError{FormatError::Kind::PastLastColumn, {}};
-            return;
-        }
-        m_out.noteCell(row, column);
-        m_out.setCell(row, column, value);
+        m_out.note(row, column);
+        m_out.show(row, column, value);
     }
 
     const std::string& codeOf(uint16_t xf) const {
@@ -74,7 +62,7 @@ private:
     }
 
     Globals& m_globals;
-    SheetTextBuilder& m_out;
+    CellSink& m_out;
 };
 
 struct CellHead {
@@ -91,7 +79,7 @@ CellHead readHead(ByteReader& in) {
 
 }  // namespace
 
-void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, SheetTextBuilder& out) {
+void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, CellSink& out) {
     CellWriter cells(globals, out);
     RecordCursor cursor(stream.substr(0, sheet.end), sheet.offset);
     Record record;
@@ -116,8 +104,9 @@ void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& g
             ByteReader in(record.data);
             const CellHead head = readHead(in);
             const uint32_t index = in.u32();
-            if (index < globals.strings.size())
-                cells.text(head.row, head.column, head.xf, globals.strings[index]);
+            if (index >= globals.strings.size())
+                throw FormatError{FormatError::Kind::Damaged, MissingSharedString};
+            cells.text(head.row, head.column, head.xf, globals.strings[index]);
             break;
         }
         case RecordType::Label:

@@ -2,7 +2,7 @@
 // The cells of one worksheet stream of a legacy workbook.
 
 #include "spreadsheet/biff/biffglobals.h"
-#include "spreadsheet/sheettext.h"
+#include "spreadsheet/cellsink.h"
 
 #include <cstdint>
 #include <string_view>
@@ -13,8 +13,8 @@ namespace tonalith::biff {
 // lies past the last.
 inline constexpr uint32_t SheetColumns = 256;
 
-// Feeds every cell of the sheet into `out`. Throws FormatError, of kind PastLastColumn for a
-// cell showing text past the last column.
-void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, SheetTextBuilder& out);
+// Feeds every cell of the sheet into `out`, a sink of SheetColumns columns. Throws FormatError
+// for damage, and the sink's failure for a cell showing text past the last column.
+void ReadSheetCells(std::string_view stream, const SheetEntry& sheet, Globals& globals, CellSink& out);
 
 }  // namespace tonalith::biff

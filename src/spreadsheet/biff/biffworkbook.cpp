@@ -5,15 +5,10 @@
 #include "spreadsheet/biff/biffglobals.h"
 #include "spreadsheet/biff/biffsheet.h"
 
-#include "common/paths.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -37,7 +32,6 @@ Failure describe(const FormatError& error, const QString& path) {
                                                "program cannot read; save it as .xlsx first."));
     case FormatError::Kind::TooLarge:
         return cannotRead(path, QStringLiteral("it holds more than this program can read."));
-    case FormatError::Kind::PastLastColumn: return TextPastLastColumn(path, biff::SheetColumns);
     case FormatError::Kind::Damaged: break;
     }
     return cannotRead(path, QStringLiteral("the file is damaged (%1).").arg(QString::fromStdString(error.reason)));
@@ -55,8 +49,7 @@ public:
         : m_storage(std::move(storage)), m_stream(std::string_view(m_storage).substr(offset, size)), m_path(path) {
         biff::ReadGlobals(m_stream, version, m_globals);
         if (m_globals.sheets.size() > limits::MaxSheets)
-            throw cannotRead(m_path, QStringLiteral("it holds more than %1 sheets, more than this program can read.")
-                                         .arg(limits::MaxSheets));
+            throw TooManySheets(m_path);
         m_sheets.reserve(m_globals.sheets.size());
         for (const biff::SheetEntry& sheet : m_globals.sheets)
             m_sheets.push_back(SheetInfo{sheet.name, sheet.hidden});
@@ -68,7 +61,8 @@ public:
         if (index >= m_globals.sheets.size())
             throw cannotRead(m_path, QStringLiteral("it has no sheet %1.").arg(index + 1));
         try {
-            biff::ReadSheetCells(m_stream, m_globals.sheets[index], m_globals, out);
+            CellSink sink(out, m_path, limits::MaxRows, biff::SheetColumns);
+            biff::ReadSheetCells(m_stream, m_globals.sheets[index], m_globals, sink);
         } catch (const FormatError& error) {
             throw describe(error, m_path);
         } catch (const std::length_error&) {  // the sheet text builder's limits
@@ -96,6 +90,9 @@ std::unique_ptr<WorkbookReader> openWorkbook(const biff::CompoundBytes& bytes, s
         if (!biff::HasCompoundSignature(start) && startsLikeOldWorkbook(start))
             throw FormatError{FormatError::Kind::TooOld, {}};
         const biff::CompoundFile compound(bytes);
+        // A password-protected .xlsx is a compound document holding the encrypted package.
+        if (compound.hasRootStream(u"EncryptionInfo") || compound.hasRootStream(u"EncryptedPackage"))
+            throw FormatError{FormatError::Kind::Encrypted, {}};
         // Excel 97 and later name the stream "Workbook"; Excel 5 and 95 name it "Book".
         for (const auto& [name, version] : {std::pair{u"Workbook", 8}, std::pair{u"Book", 5}}) {
             auto place = compound.rootStream(name);
@@ -106,9 +103,10 @@ std::unique_ptr<WorkbookReader> openWorkbook(const biff::CompoundBytes& bytes, s
             return std::make_unique<BiffWorkbook>(std::string(bytes.memory().substr(place->offset, place->size)), 0,
                                                   place->size, version, path);
         }
-        // A password-protected .xlsx is a compound document holding the encrypted package.
-        if (compound.rootStream(u"EncryptedPackage"))
-            throw FormatError{FormatError::Kind::Encrypted, {}};
+        if (compound.hasRootStream(u"WordDocument"))
+            throw cannotRead(path, QStringLiteral("it is a Word document, not a workbook."));
+        if (compound.hasRootStream(u"PowerPoint Document"))
+            throw cannotRead(path, QStringLiteral("it is a PowerPoint presentation, not a workbook."));
         throw cannotRead(path, QStringLiteral("it is an Office file that holds no workbook."));
     } catch (const FormatError& error) {
         throw describe(error, path);
@@ -117,35 +115,17 @@ std::unique_ptr<WorkbookReader> openWorkbook(const biff::CompoundBytes& bytes, s
     }
 }
 
-struct FileCloser {
-    int fd;
-    ~FileCloser() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 }  // namespace
 
 std::unique_ptr<WorkbookReader> OpenBiffWorkbookBytes(std::string_view bytes, const QString& path) {
     return openWorkbook(biff::CompoundBytes(bytes), bytes, path);
 }
 
-std::unique_ptr<WorkbookReader> OpenBiffWorkbook(const QString& path) {
-    const FileCloser file{::open(NativePath(path).constData(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            throw cannotRead(path, QStringLiteral("the file does not exist."), FailureNumber::FileNotFound);
-        throw cannotRead(path, QStringLiteral("the file cannot be opened (%1).").arg(SystemErrorText(error)),
-                         FailureNumber::PermissionDenied);
-    }
+std::unique_ptr<WorkbookReader> OpenBiffWorkbook(const WorkbookFile& file) {
+    const QString& path = file.path();
     // Read, not mapped (a mapped file that shrinks under us would end the program), and only
     // the parts that are needed: the header, the tables, the directory and the workbook stream.
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        throw cannotRead(path, QStringLiteral("the file cannot be read (%1).").arg(SystemErrorText(errno)));
-    const biff::CompoundBytes bytes(file.fd, static_cast<uint64_t>(info.st_size));
+    const biff::CompoundBytes bytes(file.descriptor(), file.size());
     std::string start;
     try {
         bytes.append(start, 0, static_cast<size_t>(std::min<uint64_t>(bytes.size(), 8)));

@@ -4,6 +4,7 @@
 // and shows it through the cell's number format, as Excel would display it.
 
 #include "spreadsheet/workbook.h"
+#include "spreadsheet/workbookfile.h"
 
 #include <QString>
 
@@ -12,9 +13,11 @@
 
 namespace tonalith {
 
-// Opens a legacy Excel workbook. Throws Failure naming the file when it cannot be opened, is
-// not a legacy workbook, is password-protected, is damaged, or is older than Excel 5.
-std::unique_ptr<WorkbookReader> OpenBiffWorkbook(const QString& path);
+// Opens a legacy Excel workbook from the open file. Throws Failure naming the file when it
+// cannot be read, is not a legacy workbook, is password-protected (also an encrypted OOXML
+// workbook, which Office wraps in a compound file), is another Office document, is damaged,
+// or is older than Excel 5.
+std::unique_ptr<WorkbookReader> OpenBiffWorkbook(const WorkbookFile& file);
 
 // The same for a workbook already in memory; `path` only names it in failure descriptions.
 // The reader keeps what it needs: `bytes` may go away once this returns.

@@ -1,9 +1,12 @@
 #include "spreadsheet/formula/workbookcalculation.h"
 
 #include "common/failure.h"
+#include "spreadsheet/cellsink.h"
 #include "spreadsheet/formula/formulabook.h"
 
 #include <QDateTime>
+
+#include <cmath>
 
 namespace tonalith::formula {
 namespace {
@@ -73,7 +76,7 @@ void WorkbookCalculation::fill(const SheetReader& readSheet) {
 }
 
 void WorkbookCalculation::readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats,
-                                    const SheetReader& readSheet) {
+                                    const QString& path, const SheetReader& readSheet) {
     m_pending.clear();
     m_sheet = static_cast<uint32_t>(index);
     readSheet(index, out);
@@ -84,12 +87,18 @@ void WorkbookCalculation::readSheet(size_t index, SheetTextBuilder& out, const s
     if (!m_book)
         fill(readSheet);
     static const CellFormat general;
+    CellSink sink(out, path);
+    const auto show = [&](const Pending& cell, const Value& value, const CellFormat& format) {
+        sink.show(cell.row, cell.column, DisplayText(value, format, m_date1904));
+        if (value.kind == Kind::Number && format.showsDate() && std::isfinite(value.number))
+            sink.setSpoken(cell.row, cell.column, format.spoken(value.number, m_date1904));
+    };
     for (const Pending& cell : pending) {
         const CellFormat& format = cell.style < formats.size() ? formats[cell.style] : general;
         if (const auto result = m_book->calculated(static_cast<uint32_t>(index), cell.row, cell.column))
-            out.setCell(cell.row, cell.column, DisplayText(*result, format, m_date1904));
+            show(cell, *result, format);
         else if (cell.stored)
-            out.setCell(cell.row, cell.column, DisplayText(*cell.stored, format, m_date1904));
+            show(cell, *cell.stored, format);
         else
             ++m_notCalculated;
     }

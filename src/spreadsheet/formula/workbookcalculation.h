@@ -45,7 +45,8 @@ public:
     // Reads sheet `index` into out through readSheet, then shows the formulas kept aside.
     // readSheet(i, builder) reads sheet i with the reader that calls cell().
     using SheetReader = std::function<void(size_t index, SheetTextBuilder& out)>;
-    void readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats,
+    // path names the workbook in failures.
+    void readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats, const QString& path,
                    const SheetReader& readSheet);
 
     // Formula cells shown empty so far because they could not be calculated.

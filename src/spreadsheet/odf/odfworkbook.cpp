@@ -1,5 +1,6 @@
 #include "spreadsheet/odf/odfworkbook.h"
 
+#include "spreadsheet/cellsink.h"
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/heldsheets.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
@@ -18,8 +19,9 @@ namespace {
 
 constexpr size_t MaxManifestBytes = 16u << 20;
 
-// Counts such as number-rows-repeated, read without trusting them: at least 1, at most cap.
-uint32_t repeatCount(const char* text, uint32_t cap) {
+// Counts such as number-rows-repeated, read without trusting them: how many times a row or cell
+// stands, from 1 (anything that is no count counts once), at most cap.
+uint32_t repeatCountFromOne(const char* text, uint32_t cap) {
     if (!text)
         return 1;
     uint64_t value = 0;
@@ -93,9 +95,6 @@ struct CellValue {
     }
 };
 
-// More sheets than limits::MaxSheets.
-struct TooManySheets {};
-
 class ContentHandler : public XmlHandler {
 public:
     // wanted: collect the cells of that sheet only (names are gathered for all).
@@ -125,7 +124,7 @@ public:
             return;
         } else if (name == "table-row") {
             // One more than the sheet holds keeps a count that runs past its end known as such.
-            m_rowRepeat = repeatCount(Attribute(attributes, "number-rows-repeated"), limits::MaxRows + 1);
+            m_rowRepeat = repeatCountFromOne(Attribute(attributes, "number-rows-repeated"), limits::MaxRows + 1);
             m_column = 0;
             m_rowCells.clear();
             m_rowCellCount = 0;
@@ -135,14 +134,15 @@ public:
             m_cellText.clear();
             m_paragraphs = 0;
             if (name == "covered-table-cell") {
-                m_cellRepeat = repeatCount(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns + 1);
+                m_cellRepeat =
+                    repeatCountFromOne(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns + 1);
                 m_skip = 1;  // a merged area shows its value in its first cell only
                 m_inCell = false;
                 m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
                 return;
             }
             // One more than the sheet holds keeps a count that runs past its end known as such.
-            m_cellRepeat = repeatCount(m_value.take(attributes), limits::MaxColumns + 1);
+            m_cellRepeat = repeatCountFromOne(m_value.take(attributes), limits::MaxColumns + 1);
         } else if (!m_inCell) {
             return;
         } else if (name == "p" || name == "h") {  // first: nearly every cell has one
@@ -156,7 +156,8 @@ public:
                 const size_t room =
                     limits::MaxCellTextBytes - std::min<size_t>(m_cellText.size(), limits::MaxCellTextBytes);
                 m_cellText.append(
-                    std::min<size_t>(repeatCount(Attribute(attributes, "c"), limits::MaxCellTextBytes), room), ' ');
+                    std::min<size_t>(repeatCountFromOne(Attribute(attributes, "c"), limits::MaxCellTextBytes), room),
+                    ' ');
             } else if (name == "tab")
                 AppendCapped(m_cellText, "\t");
             else if (name == "line-break")
@@ -203,7 +204,7 @@ private:
         const char* style = Attribute(attributes, "style-name");
         info.hidden = style && m_hiddenStyles.count(style) > 0;
         if (sheets.size() >= limits::MaxSheets)
-            throw TooManySheets();
+            throw TooManySheets(m_path);
         sheets.push_back(std::move(info));
         if (collecting()) {
             if (!builders.empty()) {
@@ -211,6 +212,7 @@ private:
                 m_textBefore += builders.back().textBytes();
             }
             builders.emplace_back();
+            m_sink.emplace(builders.back(), m_path);
         }
     }
 
@@ -224,10 +226,7 @@ private:
             // Text at or repeated past the sheet's last row or column would be left out, so it
             // is told. Empty cells and rows repeated past them lose nothing: LibreOffice writes
             // such repeats out to the sheet's end routinely.
-            if (uint64_t{m_row} + m_rowRepeat > limits::MaxRows)
-                throw TextPastLastRow(m_path);
-            if (uint64_t{m_column} + m_cellRepeat > limits::MaxColumns)
-                throw TextPastLastColumn(m_path);
+            m_sink->checkRun(m_row, m_rowRepeat, m_column, m_cellRepeat);
             // One run for the repeated cell: its text is neither copied per column nor held
             // again by the sheet.
             m_rowTextBytes += shown.size();
@@ -265,7 +264,8 @@ private:
 
     std::optional<size_t> m_wanted;
     const QString& m_path;
-    uint64_t m_cellsBefore = 0;  // held by the sheets before the current one
+    std::optional<CellSink> m_sink;  // the sheet being collected
+    uint64_t m_cellsBefore = 0;      // held by the sheets before the current one
     uint64_t m_textBefore = 0;
     std::set<std::string> m_hiddenStyles;
     std::string m_styleName;
@@ -326,10 +326,6 @@ std::unique_ptr<WorkbookReader> OpenOdfWorkbook(std::unique_ptr<Package> package
         return OpenHeldSheets(std::move(package), *content, readContent);
     } catch (const SheetTooLarge&) {
         throw WorkbookFailure(path, QStringLiteral("a sheet in it holds more cells than this program can read."));
-    } catch (const TooManySheets&) {
-        throw WorkbookFailure(
-            path,
-            QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
     }
 }
 

@@ -19,6 +19,8 @@ public:
     void add(std::string_view text);
     size_t size() const { return m_starts.size(); }
     size_t bytes() const { return m_text.size(); }
+    // Empty past the table; a reader reports a cell with such an index as damage
+    // (MissingSharedString).
     std::string_view at(size_t index) const;
 
 private:

@@ -1,6 +1,7 @@
 // One worksheet part, streamed: each cell's displayed text goes to the builder as soon as its
 // element ends, so a sheet never sits in memory as XML or as a tree.
 #include "spreadsheet/ooxml/ooxmlsheet.h"
+#include "spreadsheet/cellsink.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
@@ -44,11 +45,8 @@ std::string_view trimmed(std::string_view text) {
 
 class WorksheetHandler : public XmlHandler {
 public:
-    WorksheetHandler(const WorkbookContext& context, SheetTextBuilder& out, const QString& path,
-                     const std::string& part)
+    WorksheetHandler(const WorkbookContext& context, CellSink& out, const QString& path, const std::string& part)
         : m_context(context), m_out(out), m_path(path), m_part(part) {}
-
-    std::vector<CellArea> merges;
 
     void startElement(std::string_view name, const char** attributes) override {
         if (!m_inSheetData) {
@@ -164,10 +162,9 @@ private:
     void endCell() {
         m_inCell = false;
         m_collect = nullptr;
-        if (!beyondSheet())
-            m_out.noteCell(m_cellRow, m_cellColumn);
+        m_out.note(m_cellRow, m_cellColumn);
         if (formula::WorkbookCalculation* calculation = m_context.calculation;
-            calculation && (m_hasFormula || calculation->wantsEveryCell()) && !beyondSheet() &&
+            calculation && (m_hasFormula || calculation->wantsEveryCell()) && !m_out.beyond(m_cellRow, m_cellColumn) &&
             calculation->cell(m_cellRow, m_cellColumn, m_style, m_hasFormula ? &m_formula : nullptr, storedValue()))
             return;
         static const CellFormat general;
@@ -179,6 +176,8 @@ private:
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
             if (text.empty() || error != std::errc())
                 return;
+            if (index >= m_context.strings.size())
+                damaged(QLatin1String(MissingSharedString));
             showText(format, m_context.strings.at(index));
             return;
         }
@@ -222,7 +221,7 @@ private:
 
     void showNumber(const CellFormat& format, double value) {
         show(format.number(value, m_context.date1904));
-        if (format.showsDate() && !beyondSheet())
+        if (format.showsDate() && std::isfinite(value))
             m_out.setSpoken(m_cellRow, m_cellColumn, format.spoken(value, m_context.date1904));
     }
 
@@ -295,16 +294,7 @@ private:
             show(text);
     }
 
-    bool beyondSheet() const { return m_cellRow >= limits::MaxRows || m_cellColumn >= limits::MaxColumns; }
-
-    void show(std::string_view text) {
-        if (beyondSheet()) {
-            if (text.empty())
-                return;
-            throw m_cellRow >= limits::MaxRows ? TextPastLastRow(m_path) : TextPastLastColumn(m_path);
-        }
-        m_out.setCell(m_cellRow, m_cellColumn, text);
-    }
+    void show(std::string_view text) { m_out.show(m_cellRow, m_cellColumn, text); }
 
     // Excel's used range; one it cannot have written is left out, as if there were none.
     void setUsedRange(const char* reference) {
@@ -315,14 +305,12 @@ private:
     void addMerge(const char* reference) {
         if (!reference)
             return;
-        if (merges.size() >= limits::MaxMergedAreas)
-            damaged(QStringLiteral("there are too many merged areas"));
         if (const auto area = ParseCellRange(reference))
-            merges.push_back(*area);
+            m_out.addMerge(*area, m_part);
     }
 
     const WorkbookContext& m_context;
-    SheetTextBuilder& m_out;
+    CellSink& m_out;
     const QString& m_path;
     const std::string& m_part;
 
@@ -349,9 +337,10 @@ private:
 
 void ReadWorksheet(Package& package, const std::string& partName, const WorkbookContext& context,
                    SheetTextBuilder& out) {
-    WorksheetHandler handler(context, out, package.path(), partName);
+    CellSink sink(out, package.path());
+    WorksheetHandler handler(context, sink, package.path(), partName);
     ParseXmlPart(package, partName, handler);
-    out.keepTopLeftOnly(std::move(handler.merges));
+    sink.finish();
 }
 
 }  // namespace tonalith::ooxml

@@ -25,13 +25,14 @@ public:
     void readSheet(size_t index, SheetTextBuilder& out) override {
         if (index >= m_sheets.size())
             throw WorkbookFailure(m_package->path(), QStringLiteral("it has no sheet number %1.").arg(index + 1));
-        m_calculation.readSheet(index, out, m_context.formats, [this](size_t sheet, SheetTextBuilder& into) {
-            const auto stored = m_parts[sheet].empty() ? std::nullopt : FindPart(*m_package, m_parts[sheet]);
-            if (!stored)
-                throw DamagedWorkbook(m_package->path(), QStringLiteral("the sheet \"%1\" is missing from it")
-                                                             .arg(QString::fromStdString(m_sheets[sheet].name)));
-            m_readers.worksheet(*m_package, *stored, m_context, into);
-        });
+        m_calculation.readSheet(
+            index, out, m_context.formats, m_package->path(), [this](size_t sheet, SheetTextBuilder& into) {
+                const auto stored = m_parts[sheet].empty() ? std::nullopt : FindPart(*m_package, m_parts[sheet]);
+                if (!stored)
+                    throw DamagedWorkbook(m_package->path(), QStringLiteral("the sheet \"%1\" is missing from it")
+                                                                 .arg(QString::fromStdString(m_sheets[sheet].name)));
+                m_readers.worksheet(*m_package, *stored, m_context, into);
+            });
     }
 
     size_t formulasNotCalculated() const override { return m_calculation.notCalculated(); }
@@ -59,9 +60,7 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
     Package& parts = *package;
     WorkbookPart workbook = readers.workbook(parts, workbookPart);
     if (workbook.sheets.size() > limits::MaxSheets)
-        throw WorkbookFailure(
-            parts.path(),
-            QStringLiteral("it holds more than %1 sheets, more than this program can read.").arg(limits::MaxSheets));
+        throw TooManySheets(parts.path());
     const auto relationships = RelationshipsOf(parts, workbookPart);
 
     std::vector<SheetInfo> sheets;

@@ -133,8 +133,4 @@ private:
     const PartPlace& m_place;
 };
 
-// The number an RK value stands for: a whole number or the high 30 bits of a double, either
-// of them possibly a hundredth of what is stored.
-double DecodeRk(uint32_t rk);
-
 }  // namespace tonalith::xlsb

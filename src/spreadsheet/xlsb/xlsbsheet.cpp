@@ -2,6 +2,8 @@
 // sheet never sits in memory as records.
 #include "spreadsheet/xlsb/xlsbsheet.h"
 
+#include "spreadsheet/cellsink.h"
+#include "spreadsheet/rknumber.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 #include "spreadsheet/xlsb/xlsbrecords.h"
@@ -17,10 +19,8 @@ bool isCellRecord(uint16_t type) { return type <= record::FmlaError; }
 
 class SheetRecords {
 public:
-    SheetRecords(const ooxml::WorkbookContext& context, SheetTextBuilder& out, const PartPlace& place)
+    SheetRecords(const ooxml::WorkbookContext& context, CellSink& out, const PartPlace& place)
         : m_context(context), m_out(out), m_place(place) {}
-
-    std::vector<CellArea> merges;
 
     void handle(uint16_t type, std::string_view data) {
         RecordReader in(data, type, m_place);
@@ -48,8 +48,7 @@ public:
         if (!m_inRow)
             Damaged(m_place, QStringLiteral("a cell comes before any row"));
         m_column = std::min(column, limits::MaxColumns);
-        if (!beyondSheet())
-            m_out.noteCell(m_row, m_column);
+        m_out.note(m_row, m_column);
         static const CellFormat general;
         const CellFormat& format = style < m_context.formats.size() ? m_context.formats[style] : general;
         switch (type) {
@@ -58,8 +57,9 @@ public:
         case record::FmlaNum: number(format, in.f64()); break;
         case record::CellIsst: {
             const uint32_t index = in.u32();
-            if (index < m_context.strings.size())
-                text(format, m_context.strings.at(index));
+            if (index >= m_context.strings.size())
+                Damaged(m_place, QLatin1String(MissingSharedString));
+            text(format, m_context.strings.at(index));
             break;
         }
         case record::CellSt:
@@ -74,11 +74,8 @@ public:
 
 private:
     void number(const CellFormat& format, double value) {
-        if (!std::isfinite(value))
-            show("#NUM!");
-        else
-            show(format.number(value, m_context.date1904));
-        if (format.showsDate() && !beyondSheet())
+        m_out.showNumber(m_row, m_column, value, [&](double v) { return format.number(v, m_context.date1904); });
+        if (format.showsDate() && std::isfinite(value))
             m_out.setSpoken(m_row, m_column, format.spoken(value, m_context.date1904));
     }
 
@@ -89,16 +86,7 @@ private:
             show(value);
     }
 
-    bool beyondSheet() const { return m_row >= limits::MaxRows || m_column >= limits::MaxColumns; }
-
-    void show(std::string_view value) {
-        if (beyondSheet()) {
-            if (value.empty())
-                return;
-            throw m_row >= limits::MaxRows ? TextPastLastRow(m_place.path) : TextPastLastColumn(m_place.path);
-        }
-        m_out.setCell(m_row, m_column, value);
-    }
+    void show(std::string_view value) { m_out.show(m_row, m_column, value); }
 
     // A range of cells: first row, last row, first column, last column. Empty when it cannot
     // exist on a sheet, so that it is left out rather than trusted.
@@ -120,14 +108,12 @@ private:
     }
 
     void addMerge(RecordReader& in) {
-        if (merges.size() >= limits::MaxCellsPerSheet)
-            Damaged(m_place, QStringLiteral("there are too many merged areas"));
         if (const auto area = readArea(in))
-            merges.push_back(*area);
+            m_out.addMerge(*area, m_place.part);
     }
 
     const ooxml::WorkbookContext& m_context;
-    SheetTextBuilder& m_out;
+    CellSink& m_out;
     const PartPlace& m_place;
     uint32_t m_row = 0;
     uint32_t m_column = 0;
@@ -139,12 +125,13 @@ private:
 void ReadWorksheet(Package& package, const std::string& part, const ooxml::WorkbookContext& context,
                    SheetTextBuilder& out) {
     const PartPlace place{package.path(), part};
-    SheetRecords sheet(context, out, place);
+    CellSink sink(out, place.path);
+    SheetRecords sheet(context, sink, place);
     ReadRecords(
         package, part,
         [](uint16_t type) { return isCellRecord(type) || type == record::MergeCell || type == record::WsDim; },
         [&](uint16_t type, std::string_view data) { sheet.handle(type, data); });
-    out.keepTopLeftOnly(std::move(sheet.merges));
+    sink.finish();
 }
 
 }  // namespace tonalith::xlsb

@@ -1,5 +1,6 @@
 #include "spreadsheet/xmlss/xmlssworkbook.h"
 
+#include "spreadsheet/cellsink.h"
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/heldsheets.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
@@ -76,8 +77,9 @@ std::optional<uint64_t> positiveNumber(const char* text) {
     return value;
 }
 
-// ss:MergeAcross, ss:Span: a count from 0; anything else counts as 0.
-uint32_t count(const char* text, uint32_t cap) {
+// ss:MergeAcross, ss:Span: how many more rows or columns, from 0 (anything that is no whole
+// number counts as 0), at most cap.
+uint32_t countFromZero(const char* text, uint32_t cap) {
     if (!text)
         return 0;
     uint64_t value = 0;
@@ -166,8 +168,8 @@ public:
             endRow();
         } else if (name == "Worksheet") {
             if (collecting())
-                builders.back().keepTopLeftOnly(std::move(m_merges));
-            m_merges.clear();
+                m_sink->finish();
+            m_sink.reset();
             m_inWorksheet = false;
         }
     }
@@ -192,6 +194,8 @@ private:
         SheetInfo info;
         const char* name = Attribute(attributes, "Name");
         info.name = name ? name : "";
+        if (sheets.size() >= limits::MaxSheets)
+            throw TooManySheets(m_path);
         sheets.push_back(std::move(info));
         if (collecting()) {
             if (!builders.empty()) {
@@ -199,6 +203,7 @@ private:
                 m_textBefore += builders.back().textBytes();
             }
             builders.emplace_back();
+            m_sink.emplace(builders.back(), m_path);
         }
     }
 
@@ -209,7 +214,7 @@ private:
         if (const auto index = positiveNumber(Attribute(attributes, "Index")))
             first = *index - 1;
         first = std::min<uint64_t>(first, limits::MaxColumns);
-        const uint64_t last = first + count(Attribute(attributes, "Span"), limits::MaxColumns);
+        const uint64_t last = first + countFromZero(Attribute(attributes, "Span"), limits::MaxColumns);
         // A style past the last column holds no text: nothing is lost by passing it over.
         if (const char* style = Attribute(attributes, "StyleID"))
             for (uint64_t c = first; c <= last && c < limits::MaxColumns; ++c)
@@ -226,7 +231,7 @@ private:
             // they turn out to show text, which is then told, not left out.
             m_row = static_cast<uint32_t>(std::min<uint64_t>(*number - 1, limits::MaxRows));
         }
-        m_rowSpan = count(Attribute(attributes, "Span"), limits::MaxRows);
+        m_rowSpan = countFromZero(Attribute(attributes, "Span"), limits::MaxRows);
         const char* style = Attribute(attributes, "StyleID");
         m_rowStyle = style ? style : "";
         m_column = 0;
@@ -244,17 +249,15 @@ private:
                 damaged(QStringLiteral("the column number \"%1\" is out of range").arg(QString::fromUtf8(index)));
             m_column = static_cast<uint32_t>(std::min<uint64_t>(*number - 1, limits::MaxColumns));
         }
-        const uint32_t across = count(Attribute(attributes, "MergeAcross"), limits::MaxColumns);
-        const uint32_t down = count(Attribute(attributes, "MergeDown"), limits::MaxRows);
-        if ((across > 0 || down > 0) && m_row < limits::MaxRows && m_column < limits::MaxColumns) {
-            if (m_merges.size() >= limits::MaxCellsPerSheet)
-                damaged(QStringLiteral("there are too many merged areas"));
+        const uint32_t across = countFromZero(Attribute(attributes, "MergeAcross"), limits::MaxColumns);
+        const uint32_t down = countFromZero(Attribute(attributes, "MergeDown"), limits::MaxRows);
+        if ((across > 0 || down > 0) && m_row < limits::MaxRows && m_column < limits::MaxColumns && m_sink) {
             CellArea area;
             area.firstRow = m_row;
             area.firstColumn = m_column;
             area.lastRow = std::min<uint32_t>(m_row + down, limits::MaxRows - 1);
             area.lastColumn = std::min<uint32_t>(m_column + across, limits::MaxColumns - 1);
-            m_merges.push_back(area);
+            m_sink->addMerge(area, m_part);
         }
         const char* style = Attribute(attributes, "StyleID");
         m_cellStyle = style ? style : "";
@@ -269,9 +272,8 @@ private:
         m_inCell = false;
         if (!collecting())
             return;
-        const bool beyondSheet = m_row >= limits::MaxRows || m_cellColumn >= limits::MaxColumns;
-        if (!beyondSheet)
-            builders.back().noteCell(m_row, m_cellColumn);
+        CellSink& sink = *m_sink;
+        sink.note(m_row, m_cellColumn);
         if (m_type.empty())
             return;
         const CellFormat& format = formatOf(styleOfCell());
@@ -290,18 +292,18 @@ private:
         } else {
             shown = format.changesText() ? format.text(m_text) : m_text;
         }
-        if (beyondSheet && !shown.empty())
-            throw m_row >= limits::MaxRows ? TextPastLastRow(m_path) : TextPastLastColumn(m_path);
-        if (beyondSheet)
+        if (sink.beyond(m_row, m_cellColumn)) {
+            sink.show(m_row, m_cellColumn, shown);  // refused when it shows text
             return;
-        SheetTextBuilder& out = builders.back();
+        }
+        SheetTextBuilder& out = sink.builder();
         // Every sheet is held until it is read, so the whole workbook keeps to a budget.
         if (m_cellsBefore + out.cellCount() >= limits::MaxCellsPerWorkbook ||
             m_textBefore + out.textBytes() + shown.size() > limits::MaxWorkbookTextBytes)
             throw SheetTooLarge();
-        out.setCell(m_row, m_cellColumn, shown);
+        sink.show(m_row, m_cellColumn, shown);
         if (number && format.showsDate())
-            out.setSpoken(m_row, m_cellColumn, format.spoken(*number, m_date1904));
+            sink.setSpoken(m_row, m_cellColumn, format.spoken(*number, m_date1904));
     }
 
     const std::string& styleOfCell() const {
@@ -349,7 +351,7 @@ private:
     uint64_t m_textBefore = 0;
     std::map<uint32_t, std::string> m_columnStyles;
     uint64_t m_nextStyleColumn = 0;
-    std::vector<CellArea> m_merges;
+    std::optional<CellSink> m_sink;  // the sheet being collected
     std::string m_visible;
 
     uint32_t m_row = 0;
