@@ -20,6 +20,7 @@ class QTreeWidget;
 namespace tonalith {
 
 class TextProgressBar;
+struct RunReport;
 
 // The window's mouse pointer, as a property of the whole window.
 enum class MousePointer { Default = 0, Busy = 11, Custom = 99 };
@@ -85,6 +86,8 @@ public:
     // Whether a drag carrying this data may drop: only a list of files is accepted.
     bool ListView1_OLEDragOver(const QMimeData* data);
     void ListView1_OLEDragDrop(const QMimeData* data);
+    // The box that closes a run ("Done." and its lists), from the run's report.
+    void ShowRunReport(const RunReport& report);
 
 public slots:
     void PushButton1_Click();

@@ -1,8 +1,10 @@
-// The Start button: the conversion run over the list.
+// The Start button: the conversion run over the list, and what the window says at its end.
 #include "form1.h"
 #include "form1runhost.h"
 
+#include "common/dialogs.h"
 #include "conversion/conversionrun.h"
+#include "conversion/runreport.h"
 
 namespace tonalith {
 
@@ -10,5 +12,7 @@ void Form1::PushButton1_Click() {
     Form1RunHost host(*this);
     RunConversion(host);
 }
+
+void Form1::ShowRunReport(const RunReport& report) { tell(DoneMessage(report)); }
 
 }  // namespace tonalith

@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "common/wait.h"
+#include "conversion/runshare.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,5 +49,20 @@ void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePoint
 
 // The window tells the MP3s written under another name in its closing message.
 void Form1RunHost::mp3Made(const MadeMp3&) {}
+
+void Form1RunHost::showShare(double share, double secondsLeft) {
+    if (!m_titled) {
+        m_title = form().windowTitle();
+        m_titled = true;
+    }
+    form().setWindowTitle(RunTitle(share, secondsLeft, m_title));
+}
+
+void Form1RunHost::runFinished(const RunReport& report) {
+    if (m_titled)
+        form().setWindowTitle(m_title);
+    m_titled = false;
+    form().ShowRunReport(report);
+}
 
 }  // namespace tonalith

@@ -44,13 +44,29 @@ private:
     std::deque<QString> m_texts;
 };
 
-bool extract(const QString& workbookPath, const QString& runFolder,
-             const std::function<void(const QString&)>& setProgressText) {
+Extraction extract(const QString& workbookPath, const QString& runFolder,
+                   const std::function<void(const QString&)>& setProgressText) {
     Trap trap(Literal::ReturnDocumentString);
+    Extraction result;
+    bool wholeFailed = false;  // a failure that is not one sheet's
+    // Runs a statement whose failure costs the whole workbook's text, keeping why.
+    auto whole = [&](int line, const auto& statement) {
+        const bool done = trap.at(line, [&] {
+            try {
+                statement();
+            } catch (...) {
+                if (result.failure.isEmpty())
+                    result.failure = CurrentFailureReason();
+                throw;
+            }
+        });
+        wholeFailed = wholeFailed || !done;
+        return done;
+    };
     const QString fileName = FileNameOf(workbookPath);
     std::unique_ptr<WorkbookReader> workbook;
 
-    trap.at(100, [&] { workbook = OpenWorkbook(workbookPath); });
+    whole(100, [&] { workbook = OpenWorkbook(workbookPath); });
     // 102 to 104: the engine asks no questions, and the workbook just opened is the reader itself.
     trap.at(106, [&] { setProgressText(QStringLiteral("Processing file ") + fileName); });
     // 108, 138: the bar's owner repaints it with every text it receives.
@@ -59,7 +75,7 @@ bool extract(const QString& workbookPath, const QString& runFolder,
     int64_t lineCount = 0;  // 114
     uint64_t gatheredBytes = 0;
     std::optional<TextFileWriter> gathered;
-    trap.at(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
+    whole(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
 
     // 120: every sheet in workbook order. Without a workbook, or without the gathered file to
     // write to, there is nothing to go through.
@@ -71,28 +87,40 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
         // The workbook's text keeps to one bound: a sheet that would pass it is refused before
         // its text is written, and, told once, ends the reading.
+        // Text cut short at the bound would pass for the whole workbook's: that costs it all.
         bool tooLarge = false;
-        if (!trap.at(124, [&] {
+        const QString sheetName = QString::fromStdString(workbook->sheets()[index].name);
+        auto sheet = [&](int line, const auto& statement) {
+            return trap.at(line, [&] {
                 try {
-                    SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                    limits::MaxWorkbookOutputBytes - gatheredBytes);
+                    statement();
                 } catch (const WorkbookTextTooLarge&) {
                     tooLarge = true;
+                    wholeFailed = true;
+                    result.failure = CurrentFailureReason();
+                    throw;
+                } catch (...) {
+                    result.unreadableSheets.push_back({sheetName, CurrentFailureReason()});
                     throw;
                 }
+            });
+        };
+        if (!sheet(124, [&] {
+                SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
+                                limits::MaxWorkbookOutputBytes - gatheredBytes);
             })) {
             if (tooLarge)
                 break;
             continue;
         }
         std::optional<TextFileReader> reader;
-        if (!trap.at(126, [&] { reader.emplace(sheetTextPath); }))
+        if (!sheet(126, [&] { reader.emplace(sheetTextPath); }))
             continue;
         const int64_t firstLine = lineCount;
         bool saysSomething = false;
         while (!reader->atEnd()) {  // 128
             // A write that fails would fail again for every further line; once is enough.
-            if (!trap.at(130, [&] {
+            if (!whole(130, [&] {
                     const std::string_view line = reader->readLine();
                     saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
                     // The sheet's text was within the bound when it was written; a file that
@@ -125,20 +153,21 @@ bool extract(const QString& workbookPath, const QString& runFolder,
         WriteSheetStarts(sheetStarts, sheetStartsPath);
     } catch (...) {}
 
-    trap.at(146, [&] {
+    whole(146, [&] {
         if (gathered)
             gathered->close();
     });
     gathered.reset();  // 148
     // 150 to 160: closing the workbook ends the engine's hold on the file.
     trap.at(150, [&] { workbook.reset(); });
-    return !trap.failed();
+    result.gathered = !wholeFailed;
+    return result;
 }
 
 }  // namespace
 
-bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                          const std::function<void(const QString&)>& setProgressText) {
+Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
+                                const std::function<void(const QString&)>& setProgressText) {
     if (!QCoreApplication::instance() || !OnMainThread()) {
         return extract(workbookPath, runFolder, [&](const QString& text) {
             if (setProgressText)
@@ -146,7 +175,7 @@ bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
         });
     }
     ProgressQueue queue;
-    bool read = false;
+    Extraction read;
     RunAndWait([&] { read = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
                [&] { queue.drainTo(setProgressText); });
     queue.drainTo(setProgressText);
