@@ -22,6 +22,7 @@ class QTreeWidget;
 namespace tonalith {
 
 class TextProgressBar;
+struct RunReport;
 
 // Where a control goes when the window grows: its design geometry and the shares of the extra
 // width and height that move its left and top edges and add to its width and height.
@@ -105,6 +106,8 @@ public:
     // Where the results of a run went: the output folder, or beside the workbooks the folder of
     // the first MP3 made (of the first workbook when none was made). No trailing "/".
     QString ResultsFolder(const QString& firstMp3) const;
+    // The box that closes a run ("Done." and its lists), from the run's report.
+    void ShowRunReport(const RunReport& report);
 
 public slots:
     void PushButton1_Click();

@@ -5,6 +5,7 @@
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/wait.h"
+#include "conversion/runshare.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,13 +49,22 @@ void Form1RunHost::setProgressText(const QString& text) { form().ProgressBar1->s
 
 void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
 
-// The window tells the MP3s written under another name in its closing message, and opens the
-// folder of the first one on request.
-void Form1RunHost::mp3Made(const MadeMp3& made) {
-    if (m_firstMp3.isEmpty())
-        m_firstMp3 = made.path;
+// The window tells the MP3s made from the run's report at its end.
+void Form1RunHost::mp3Made(const MadeMp3&) {}
+
+void Form1RunHost::showShare(double share, double secondsLeft) {
+    if (!m_titled) {
+        m_title = form().windowTitle();
+        m_titled = true;
+    }
+    form().setWindowTitle(RunTitle(share, secondsLeft, m_title));
 }
 
-void Form1RunHost::tellDone(const QString& text) { form().TellDone(text, m_firstMp3); }
+void Form1RunHost::runFinished(const RunReport& report) {
+    if (m_titled)
+        form().setWindowTitle(m_title);
+    m_titled = false;
+    form().ShowRunReport(report);
+}
 
 }  // namespace tonalith

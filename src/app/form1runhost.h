@@ -25,14 +25,17 @@ public:
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
     void mp3Made(const MadeMp3& made) override;
-    void tellDone(const QString& text) override;
+    // The share and the time left in the window's title: "37% · about 4 min left · Tonalith".
+    void showShare(double share, double secondsLeft) override;
+    // Restores the title, then shows the closing box.
+    void runFinished(const RunReport& report) override;
 
 private:
     Form1& form() const;
 
-    QString m_firstMp3;
-
     Form1& m_form;
+    QString m_title;  // the window's own title while the run shows its share there
+    bool m_titled = false;
 };
 
 }  // namespace tonalith

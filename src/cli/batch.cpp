@@ -75,9 +75,9 @@ class Batch::BookStages final : public RunStages {
 public:
     BookStages(Batch& batch, int book) : m_batch(batch), m_book(book) {}
 
-    bool extract(const QString& workbookPath, const QString& runFolder,
-                 const std::function<void(const QString&)>& setProgressText) const override {
-        bool read = false;
+    Extraction extract(const QString& workbookPath, const QString& runFolder,
+                       const std::function<void(const QString&)>& setProgressText) const override {
+        Extraction read;
         {
             const StopGate::RunFolderStage stage(m_batch.m_gate);
             m_batch.m_progress.reading(m_book, NowMs());
@@ -148,17 +148,19 @@ private:
 
 void Batch::convert(int book) {
     const QString path = m_workbooks[book];
+    BatchOutcome outcome;
+    outcome.report.workbookPath = path;
+    outcome.outputPath = m_outputs[book];
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (!canonical.isEmpty() && QFileInfo(m_outputs[book]).canonicalFilePath() == canonical) {
         // The run would replace the very file it reads (an MP3 given as a workbook).
-        BatchOutcome outcome;
-        outcome.outputPath = m_outputs[book];
-        outcome.problems << QStringLiteral("its MP3 would replace the file itself; it is left as it is");
+        outcome.report.failures.push_back({FailureKind::ReplacesItself, {}});
+        outcome.problems << FailureText(outcome.report.failures.front());
         finish(book, outcome);
         return;
     }
     const auto context = std::make_shared<WorkbookContext>(path);
-    MadeMp3 made;
+    bool finished = false;
     {
         const ScopedWorkContext scope(context);
         if (m_events.started)
@@ -166,31 +168,33 @@ void Batch::convert(int book) {
         HeadlessHost host(path, m_settings, m_gate);
         const BookStages stages(*this, book);
         RunConversion(host, stages, m_runOutputs);
-        made = host.made();
+        finished = !host.report().workbooks.empty();
+        if (finished)
+            outcome.report = host.report().workbooks.front();
     }
     m_gate.checkpoint();
 
-    BatchOutcome outcome;
-    outcome.outputPath = made.path.isEmpty() ? m_outputs[book] : made.path;
-    outcome.chapters = made.chapters;
-    const QString closing = context->closing();
-    // Whatever the run had to tell about the workbook is a failure: a workbook that could not
-    // be read still gets an MP3 of its (empty) text, as in the window, but it is not converted.
-    outcome.problems = context->problems();
-    outcome.made = outcome.problems.isEmpty() && !closing.isEmpty() && !made.path.isEmpty();
-    // The run's closing words tell when the voice passed over text it cannot speak.
-    outcome.partlySpoken = outcome.made && closing.contains(CannotSpeakLanguage);
-    if (!outcome.made && outcome.problems.isEmpty()) {
-        outcome.problems << (closing.isEmpty()
-                                 ? QStringLiteral("the conversion did not finish")
-                                 : QStringLiteral(
-                                       "no MP3 file was made: speaking, encoding or joining its parts failed"));
+    if (outcome.report.made())
+        outcome.outputPath = outcome.report.mp3Path;
+    // The report says why a workbook got no MP3; where it knows no reason of its own, what was
+    // told about the workbook on the way says it.
+    const QStringList told = context->problems();
+    const RunFailure failure =
+        outcome.report.failures.empty() ? RunFailure{FailureKind::Stopped, {}} : outcome.report.failures.front();
+    if (!finished || !outcome.report.failures.empty()) {
+        if (failure.reason.isEmpty() && !told.isEmpty()) {
+            outcome.problems = told;
+        } else {
+            outcome.problems << FailureText(failure);
+            if (m_events.verbose)
+                outcome.problems << told;  // with where in the program each was raised
+        }
     }
     finish(book, outcome);
 }
 
 void Batch::finish(int book, const BatchOutcome& outcome) {
-    m_progress.finished(book, outcome.made, NowMs());
+    m_progress.finished(book, outcome.made(), NowMs());
     if (m_events.finished)
         m_events.finished(book, outcome);
     std::lock_guard lock(m_mutex);

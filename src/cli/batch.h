@@ -26,11 +26,12 @@
 namespace tonalith::cli {
 
 struct BatchOutcome {
-    bool made = false;          // made, and nothing went wrong on the way
-    bool partlySpoken = false;  // made, but the voice passed over text it cannot speak
-    QString outputPath;         // the MP3 written (its usual path when none was)
-    std::vector<Chapter> chapters;
-    QStringList problems;  // what went wrong, in order; the first is the reason it failed
+    WorkbookReport report;  // what the run says became of the workbook
+    QString outputPath;     // the MP3 written (its usual path when none was)
+    QStringList problems;   // what went wrong, in order; the first is the reason it failed
+    bool made() const { return report.made(); }
+    // Made, but holding less than the workbook's text.
+    bool partlyConverted() const { return report.partlyConverted(); }
 };
 
 // A steady clock in milliseconds, for the progress estimates.
@@ -41,6 +42,8 @@ public:
     struct Events {
         std::function<void(int book)> started;
         std::function<void(int book, const BatchOutcome&)> finished;
+        // A failed workbook's problems hold, after its reason, every message told about it.
+        bool verbose = false;
     };
 
     Batch(QStringList workbooks, SpeechAndOutput settings, int jobs, StopGate& gate, BatchProgress& progress,

@@ -14,16 +14,6 @@ QStringList WorkbookContext::problems() const {
     return m_problems;
 }
 
-void WorkbookContext::setClosing(const QString& text) {
-    std::lock_guard lock(m_mutex);
-    m_closing = text;
-}
-
-QString WorkbookContext::closing() const {
-    std::lock_guard lock(m_mutex);
-    return m_closing;
-}
-
 QString MessageLine(const QString& text, const QString& title, bool withPlace) {
     if (title == QLatin1String(ErrorReportTitle)) {
         // description "\r\n" literal "at line " N "\r\r" the support line
@@ -43,17 +33,6 @@ QString MessageLine(const QString& text, const QString& title, bool withPlace) {
     return OneLine(text);
 }
 
-QString ReasonAbout(const QString& line, const QString& workbookPath) {
-    const QString about = workbookPath + QStringLiteral(" cannot be read: ");
-    if (workbookPath.isEmpty() || !line.startsWith(about))
-        return line;
-    QString reason = line.mid(about.size());
-    // The sentence's full stop, unless the reason is followed by more.
-    if (reason.endsWith(QLatin1Char('.')) && !reason.contains(QStringLiteral(". ")))
-        reason.chop(1);
-    return reason.isEmpty() ? line : reason;
-}
-
 ConsoleDialogs::ConsoleDialogs(Console& console, std::function<void()> beforeMessage, bool verbose)
     : m_console(console), m_beforeMessage(std::move(beforeMessage)), m_verbose(verbose) {}
 
@@ -63,21 +42,12 @@ void ConsoleDialogs::say(const QString& text) {
         m_console.line(text);
         return;
     }
-    context->addProblem(ReasonAbout(text, context->path()));  // said once the workbook is done, with its outcome
+    context->addProblem(text);  // said once the workbook is done, with its outcome
 }
 
 MessageAnswer ConsoleDialogs::message(const QString& text, const QString& title, MessageButtons buttons, MessageIcon) {
     if (m_beforeMessage)
         m_beforeMessage();
-    const auto context = std::dynamic_pointer_cast<WorkbookContext>(CurrentWorkContext());
-    if (context && text.startsWith(QLatin1String("Done."))) {
-        context->setClosing(text);  // the run's end: the tool says what became of the workbook
-        // Formulas left out of the text are told as they are, whatever became of the workbook.
-        for (const QString& line : text.split(QStringLiteral("\r\n")))
-            if (line.contains(QLatin1String(" could not be calculated and ")))
-                m_console.line(line);
-        return MessageAnswer::Ok;
-    }
     if (buttons == MessageButtons::YesNo) {
         say(MessageLine(text, title, m_verbose) + QStringLiteral(" (answered No)"));
         return MessageAnswer::No;

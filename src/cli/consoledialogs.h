@@ -24,18 +24,13 @@ public:
     const QString& path() const { return m_path; }
 
     void addProblem(const QString& text);
-    // The messages other than the run's closing one, in order.
+    // The messages told about the workbook, in order.
     QStringList problems() const;
-    void setClosing(const QString& text);
-    // The closing message of the run ("Done." and what was not made), or empty when the run
-    // did not get that far.
-    QString closing() const;
 
 private:
     const QString m_path;
     mutable std::mutex m_mutex;
     QStringList m_problems;
-    QString m_closing;
 };
 
 class ConsoleDialogs final : public Dialogs {
@@ -63,9 +58,5 @@ private:
 // is set, without the request to mail a screenshot; any other message with its line breaks made
 // spaces.
 QString MessageLine(const QString& text, const QString& title, bool withPlace = true);
-
-// A message said of a workbook in the words its own line needs: "PATH cannot be read: it is
-// password-protected." becomes "it is password-protected", as the line names the workbook.
-QString ReasonAbout(const QString& line, const QString& workbookPath);
 
 }  // namespace tonalith::cli

@@ -139,45 +139,59 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
         console.line(QStringLiteral("FAILED %1: the folder holds no files to convert").arg(folder));
     if (list.workbooks.isEmpty())
         return ExitFailed;
+    // A workbook named twice (by any path to the same file) is converted once.
+    QStringList repeated;
+    const QStringList workbooks = DistinctWorkbooks(list.workbooks, &repeated);
+    for (const QString& workbook : repeated)
+        console.line(QStringLiteral("%1: %2").arg(workbook, ConvertedOnce));
 
     QStringList names;
     QList<qint64> sizes;
-    for (const QString& workbook : list.workbooks) {
+    for (const QString& workbook : workbooks) {
         names << FileNameOf(workbook);
         sizes << FileSizeOf(workbook);
     }
-    const int total = static_cast<int>(list.workbooks.size());
+    const int total = static_cast<int>(workbooks.size());
     const qint64 startMs = NowMs();
     BatchProgress progress(names, sizes, startMs);
     const bool plainLines = !terminal && !options->quiet;
     Batch::Events events;
     events.started = [&](int book) {
         if (plainLines)
-            console.line(QStringLiteral("[%1/%2] converting %3").arg(book + 1).arg(total).arg(list.workbooks[book]));
+            console.line(QStringLiteral("[%1/%2] converting %3").arg(book + 1).arg(total).arg(workbooks[book]));
     };
+    events.verbose = options->verbose;
     events.finished = [&](int book, const BatchOutcome& outcome) {
-        if (!outcome.made) {
-            console.line(QStringLiteral("FAILED %1: %2").arg(list.workbooks[book], outcome.problems.value(0)));
+        const WorkbookReport& report = outcome.report;
+        // Formulas left out of the text are told whatever became of the workbook.
+        if (const QString line = FormulasNotCalculatedLine(report.workbookPath, report.formulasNotCalculated);
+            !line.isEmpty())
+            console.line(line);
+        if (!outcome.made()) {
+            console.line(QStringLiteral("FAILED %1: %2").arg(workbooks[book], outcome.problems.value(0)));
             for (qsizetype i = 1; i < outcome.problems.size(); ++i)
                 console.line(QStringLiteral("  also: %1").arg(outcome.problems[i]));
             return;
         }
         console.output(outcome.outputPath);
-        if (outcome.partlySpoken)
+        if (report.partlySpoken)
             console.line(QStringLiteral("PARTLY SPOKEN %1: %2; %3 holds only what it could speak")
-                             .arg(list.workbooks[book], CannotSpeakLanguage, outcome.outputPath));
+                             .arg(workbooks[book], CannotSpeakLanguage, outcome.outputPath));
+        for (const SheetProblem& sheet : report.unreadableSheets)
+            console.line(QStringLiteral("PARTLY CONVERTED %1: %2; %3 holds the other sheets")
+                             .arg(workbooks[book], SheetProblemText(sheet), outcome.outputPath));
         if (plainLines)
             console.line(QStringLiteral("[%1/%2] made %3").arg(book + 1).arg(total).arg(outcome.outputPath));
         if (options->verbose) {
             console.line(QStringLiteral("Chapters of %1:").arg(outcome.outputPath));
-            for (const Chapter& chapter : outcome.chapters)
+            for (const Chapter& chapter : report.chapters)
                 console.line(QStringLiteral("  %1  %2").arg(ChapterTime(chapter.startMs), chapter.title));
         }
     };
 
     if (const int signalNumber = stopSignals.wait(0))
         return 128 + signalNumber;  // stopped before any work began: nothing to clean up
-    Batch batch(list.workbooks, settings, options->jobs, gate, progress, events);
+    Batch batch(workbooks, settings, options->jobs, gate, progress, events);
     batch.start();
     qint64 drawnMs = -1;
     // Without a terminal (a log, a pipe) the overall line is written now and then, so that a
@@ -200,9 +214,11 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
 
     int made = 0;
     int partlySpoken = 0;
+    bool sheetsLeftOut = false;
     for (const BatchOutcome& outcome : batch.outcomes()) {
-        made += outcome.made ? 1 : 0;
-        partlySpoken += outcome.partlySpoken ? 1 : 0;
+        made += outcome.made() ? 1 : 0;
+        partlySpoken += outcome.partlyConverted() ? 1 : 0;
+        sheetsLeftOut = sheetsLeftOut || (outcome.made() && !outcome.report.unreadableSheets.empty());
     }
     const int failed = total - made + static_cast<int>(list.emptyFolders.size());
     if (!options->quiet)
@@ -210,7 +226,10 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
                          .arg(made - partlySpoken)
                          .arg(total)
                          .arg(total == 1 ? QStringLiteral("workbook") : QStringLiteral("workbooks"))
-                         .arg(partlySpoken > 0 ? QStringLiteral(", %1 partly spoken").arg(partlySpoken) : QString())
+                         .arg(partlySpoken > 0 ? (sheetsLeftOut ? QStringLiteral(", %1 partly converted")
+                                                                : QStringLiteral(", %1 partly spoken"))
+                                                     .arg(partlySpoken)
+                                               : QString())
                          .arg(failed > 0 ? QStringLiteral(", %1 failed,").arg(failed)
                                          : (partlySpoken > 0 ? QStringLiteral(",") : QString()))
                          .arg(Duration((NowMs() - startMs) / 1000.0)));

@@ -35,12 +35,14 @@ public:
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
     void mp3Made(const MadeMp3& made) override;
+    void runFinished(const RunReport& report) override;
 
-    // The MP3 the run put in place; an empty path when none.
-    const MadeMp3& made() const { return m_made; }
+    // What the run said became of the workbook; no workbook in it when the run did not get that
+    // far.
+    const RunReport& report() const { return m_report; }
 
 private:
-    MadeMp3 m_made;
+    RunReport m_report;
     const QString m_path;
     const SpeechAndOutput m_settings;
     StopGate& m_gate;

@@ -4,19 +4,27 @@
 
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 namespace tonalith {
 
 class Failure : public std::runtime_error {
 public:
-    explicit Failure(const QString& description, int number = 5)
-        : std::runtime_error(description.toStdString()), m_description(description), m_number(number) {}
+    explicit Failure(const QString& description, int number = 5, QString reason = {})
+        : std::runtime_error(description.toStdString()),
+          m_description(description),
+          m_number(number),
+          m_reason(std::move(reason)) {}
     const QString& description() const { return m_description; }
     int number() const { return m_number; }
+    // The description without the subject a report that names it already would repeat:
+    // "it is password-protected" for "Book.xlsx cannot be read: it is password-protected.".
+    const QString& reason() const { return m_reason.isEmpty() ? m_description : m_reason; }
 
 private:
     QString m_description;
     int m_number;
+    QString m_reason;
 };
 
 // Numbers used where callers tell failures apart.

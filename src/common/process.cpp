@@ -25,6 +25,7 @@ public:
     }
     ~QtChild() override {
         if (m_process->state() != QProcess::NotRunning) {
+            endGroup();
             m_process->kill();
             m_process->waitForFinished(5000);
         }
@@ -45,12 +46,18 @@ public:
         return m_process->exitStatus() == QProcess::CrashExit ? m_process->exitCode() : 0;
     }
     void kill() override {
+        endGroup();
         m_process->kill();
         m_process->waitForFinished(5000);
         forget();
     }
 
 private:
+    // The child leads a process group of its own: whatever it started ends with it.
+    void endGroup() {
+        if (m_pid > 0)
+            ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
+    }
     void forget() {
         std::lock_guard lock(g_liveMutex);
         g_live.erase(m_pid);
@@ -71,10 +78,12 @@ public:
         // A child must not outlive the program, also when the program is killed outright: the
         // kernel ends it when the thread that started it ends (every caller waits for its child
         // on the thread that started it). The parent may have died between the fork and the
-        // request, so the child checks that it still has the parent it was forked from.
+        // request, so the child checks that it still has the parent it was forked from. Each
+        // child leads a process group of its own, so that ending it ends whatever it started too
+        // (an encoder that runs a helper of its own).
         const pid_t parent = ::getpid();
         process->setChildProcessModifier([parent] {
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
                 ::_exit(127);
         });
         process->start(QIODevice::NotOpen);
@@ -98,8 +107,10 @@ void installProcessRunner(ProcessRunner* runner) { g_runner.store(runner ? runne
 
 void EndAllChildren() {
     std::lock_guard lock(g_liveMutex);
-    for (qint64 pid : g_live)
+    for (qint64 pid : g_live) {
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);  // the child's group, whatever it started included
         ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
     g_live.clear();
 }
 

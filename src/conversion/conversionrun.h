@@ -6,6 +6,7 @@
 
 #include "conversion/finalfile.h"
 #include "conversion/runhost.h"
+#include "conversion/runreport.h"
 #include "conversion/runstages.h"
 
 #include <QString>
@@ -21,22 +22,12 @@ QString OutputPathFor(const QString& workbookPath, const OutputChoice& output);
 // on anything..7".
 QString ProgressCaption(int fileIndex, int itemCount, int stepCount);
 
-// Why an MP3 holds only part of its workbook's text.
-inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot speak this text's language");
-
-// What the run shows at its end: "Done."; when some MP3s were written under a numbered name
-// ("Book (2).mp3"), a blank line, a line that says why, and their paths one a line; when some
-// workbooks got no MP3, a blank line, "No MP3 file was made for:" and each of their paths on a
-// line of its own; when some MP3s leave out text the voice could not speak, a blank line, a line
-// that says so with the reason, and each of their paths on a line of its own. Past the first 15
-// paths of a list, one line counts the rest. Then, after a blank line, each line that tells of a
-// workbook's formulas that could not be calculated.
-QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {},
-                    const QStringList& renamed = {}, const QStringList& formulaLines = {});
-
 // The Start button's run, statement by statement. Returns at once while a run is in progress.
-// outputs holds the MP3s the run has put in place; runs that make up one (the command line's
-// workbooks) share it.
+// The run takes its plan from the host when it starts and hands the host its report at the
+// end (RunHost::runFinished). Called on the window's thread, the run works on a thread of its
+// own and reaches the host through the window's thread, so that a dialog left open does not
+// hold up speech or encoding. outputs holds the MP3s the run has put in place; runs that make
+// up one (the command line's workbooks) share it.
 void RunConversion(RunHost& host, const RunStages& stages, RunOutputs& outputs);
 void RunConversion(RunHost& host, const RunStages& stages);
 // The same with the program's own stages.

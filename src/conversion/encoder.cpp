@@ -6,12 +6,14 @@
 #include "common/trap.h"
 #include "conversion/mpegframes.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -35,17 +37,42 @@ qint64 SizeOf(const QString& path) {
     return info.exists() ? info.size() : -1;
 }
 
-// Runs the encoder like ShellAndTick, ending it when its MP3 has not grown for silenceLimitMs.
-// Throws Failure with the reason when it did not end well.
-int Encode(const QString& program, const QStringList& arguments, const QString& mp3Path,
+}  // namespace
+
+qint64 EncodingLimitMs(const QString& wavPath) {
+    // The byte rate of the WAV's format chunk where it has the usual 44-byte header; the speech
+    // engine's own 22,050 Hz, 16-bit mono otherwise.
+    qint64 bytesPerSecond = 44100;
+    QFile wav(wavPath);
+    if (wav.open(QIODevice::ReadOnly)) {
+        const QByteArray header = wav.read(32);
+        if (header.size() == 32 && header.startsWith("RIFF") && header.mid(8, 4) == "WAVE") {
+            const auto* rate = reinterpret_cast<const unsigned char*>(header.constData() + 28);
+            const qint64 value = rate[0] | rate[1] << 8 | rate[2] << 16 | static_cast<qint64>(rate[3]) << 24;
+            if (value > 0)
+                bytesPerSecond = value;
+        }
+    }
+    const qint64 audioMs = SizeOf(wavPath) * 1000 / bytesPerSecond;
+    return std::max<qint64>(0, audioMs) * EncodingTimesRealTime + EncodingLimitSlackMs;
+}
+
+namespace {
+
+// Runs the encoder like ShellAndTick, ending it when its MP3 has not grown for silenceLimitMs or
+// when it has taken longer than its WAV's length allows. Throws Failure with the reason when it
+// did not end well.
+int Encode(const QString& program, const QStringList& arguments, const QString& wavPath, const QString& mp3Path,
            const std::function<void()>& tick, int silenceLimitMs) {
+    const qint64 overallMs = EncodingLimitMs(wavPath);
     StartedChild started = StartChild(program, arguments);
     if (!started.child)
         return started.startFailure;
     ChildProcess& child = *started.child;
     using Clock = std::chrono::steady_clock;
     qint64 size = SizeOf(mp3Path);
-    auto grew = Clock::now();
+    const auto began = Clock::now();
+    auto grew = began;
     bool ended = false;
     do {
         ended = PollChild(child, PollMilliseconds);
@@ -60,6 +87,12 @@ int Encode(const QString& program, const QStringList& arguments, const QString& 
             child.kill();
             throw Failure(QStringLiteral("The MP3 encoder wrote nothing for %1 seconds and was ended.")
                               .arg(silenceLimitMs / 1000.0),
+                          FailureNumber::PermissionDenied);
+        } else if (Clock::now() - began >= std::chrono::milliseconds(overallMs)) {
+            // Output that trickles in keeps the silence watchdog quiet for ever.
+            child.kill();
+            throw Failure(QStringLiteral("The MP3 encoder took longer than %1 seconds and was ended.")
+                              .arg(static_cast<double>(overallMs) / 1000.0),
                           FailureNumber::PermissionDenied);
         }
     } while (!ended);
@@ -100,7 +133,7 @@ int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& enco
     trap.at(100, [&] { program = encoder; });
     // Each path is one argument of its own: no shell ever reads it.
     trap.at(102, [&] { arguments = {QStringLiteral("-h"), wavPath, mp3Path}; });
-    trap.at(106, [&] { result = Encode(program, arguments, mp3Path, tick, silenceLimitMs); });
+    trap.at(106, [&] { result = Encode(program, arguments, wavPath, mp3Path, tick, silenceLimitMs); });
     return result;
 }
 

@@ -46,15 +46,29 @@ private:
     std::deque<QString> m_texts;
 };
 
-const QString FormulasFileName = QStringLiteral("formulas.txt");
-
-ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
-                         const std::function<void(const QString&)>& setProgressText) {
+Extraction extract(const QString& workbookPath, const QString& runFolder,
+                   const std::function<void(const QString&)>& setProgressText) {
     Trap trap(Literal::ReturnDocumentString);
+    Extraction result;
+    bool wholeFailed = false;  // a failure that is not one sheet's
+    // Runs a statement whose failure costs the whole workbook's text, keeping why.
+    auto whole = [&](int line, const auto& statement) {
+        const bool done = trap.at(line, [&] {
+            try {
+                statement();
+            } catch (...) {
+                if (result.failure.isEmpty())
+                    result.failure = CurrentFailureReason();
+                throw;
+            }
+        });
+        wholeFailed = wholeFailed || !done;
+        return done;
+    };
     const QString fileName = FileNameOf(workbookPath);
     std::unique_ptr<WorkbookReader> workbook;
 
-    trap.at(100, [&] { workbook = OpenWorkbook(workbookPath); });
+    whole(100, [&] { workbook = OpenWorkbook(workbookPath); });
     // 102 to 104: the engine asks no questions, and the workbook just opened is the reader itself.
     trap.at(106, [&] { setProgressText(QStringLiteral("Processing file ") + fileName); });
     // 108, 138: the bar's owner repaints it with every text it receives.
@@ -63,7 +77,7 @@ ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
     int64_t lineCount = 0;  // 114
     uint64_t gatheredBytes = 0;
     std::optional<TextFileWriter> gathered;
-    trap.at(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
+    whole(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
 
     // The lines said differently from how they read go beside output.txt. Without that file
     // every line is said as it reads, which is no failure of the extraction.
@@ -93,30 +107,42 @@ ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
         // The workbook's text keeps to one bound: a sheet that would pass it is refused before
         // its text is written, and, told once, ends the reading.
+        // Text cut short at the bound would pass for the whole workbook's: that costs it all.
         bool tooLarge = false;
-        if (!trap.at(124, [&] {
+        const QString sheetName = QString::fromStdString(workbook->sheets()[index].name);
+        auto sheet = [&](int line, const auto& statement) {
+            return trap.at(line, [&] {
                 try {
-                    const auto firstLine = static_cast<uint64_t>(lineCount);
-                    SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                    OutputCapCheck(workbookPath, gatheredBytes),
-                                    [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); });
+                    statement();
                 } catch (const WorkbookTextTooLarge&) {
                     tooLarge = true;
+                    wholeFailed = true;
+                    result.failure = CurrentFailureReason();
+                    throw;
+                } catch (...) {
+                    result.unreadableSheets.push_back({sheetName, CurrentFailureReason()});
                     throw;
                 }
+            });
+        };
+        if (!sheet(124, [&] {
+                const auto firstLine = static_cast<uint64_t>(lineCount);
+                SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
+                                OutputCapCheck(workbookPath, gatheredBytes),
+                                [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); });
             })) {
             if (tooLarge)
                 break;
             continue;
         }
         std::optional<TextFileReader> reader;
-        if (!trap.at(126, [&] { reader.emplace(sheetTextPath); }))
+        if (!sheet(126, [&] { reader.emplace(sheetTextPath); }))
             continue;
         const int64_t firstLine = lineCount;
         bool saysSomething = false;
         while (!reader->atEnd()) {  // 128
             // A write that fails would fail again for every further line; once is enough.
-            if (!trap.at(130, [&] {
+            if (!whole(130, [&] {
                     const std::string_view line = reader->readLine();
                     saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
                     // The sheet's text was within the bound when it was written; a file that
@@ -157,57 +183,24 @@ ExtractionResult extract(const QString& workbookPath, const QString& runFolder,
     }
 
     // Formulas left out of the text: told once the workbook is done, so the listener knows a
-    // number is missing. An older record must not stand for this workbook's.
-    const size_t notCalculated = workbook ? workbook->formulasNotCalculated() : 0;
-    const QString formulasPath = runFolder + QLatin1Char('/') + FormulasFileName;
-    DeleteFileQuiet(formulasPath);
-    if (notCalculated > 0) {
-        try {
-            WriteTextFile(QString::number(notCalculated), formulasPath);
-        } catch (...) {}
-    }
+    // number is missing.
+    result.formulasNotCalculated = workbook ? workbook->formulasNotCalculated() : 0;
 
-    trap.at(146, [&] {
+    whole(146, [&] {
         if (gathered)
             gathered->close();
     });
     gathered.reset();  // 148
     // 150 to 160: closing the workbook ends the engine's hold on the file.
     trap.at(150, [&] { workbook.reset(); });
-    return {!trap.failed(), notCalculated};
+    result.gathered = !wholeFailed;
+    return result;
 }
 
 }  // namespace
 
-bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                          const std::function<void(const QString&)>& setProgressText) {
-    return ExtractWorkbookText(workbookPath, runFolder, setProgressText).read;
-}
-
-QString FormulasNotCalculatedLine(const QString& workbookPath, size_t count) {
-    if (count == 0)
-        return {};
-    return QStringLiteral("%1: %2 %3 could not be calculated and %4 not spoken")
-        .arg(FileNameOf(workbookPath))
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("formula") : QStringLiteral("formulas"),
-             count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-}
-
-QString FormulasNotCalculatedLine(const QString& runFolder, const QString& workbookPath) {
-    const QString path = runFolder + QLatin1Char('/') + FormulasFileName;
-    if (!PathExists(path))
-        return {};
-    try {
-        TextFileReader reader(path);
-        return FormulasNotCalculatedLine(workbookPath, std::stoull(std::string(reader.readLine())));
-    } catch (...) {
-        return {};  // no count, or not one: nothing to tell
-    }
-}
-
-ExtractionResult ExtractWorkbookText(const QString& workbookPath, const QString& runFolder,
-                                     const std::function<void(const QString&)>& setProgressText) {
+Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
+                                const std::function<void(const QString&)>& setProgressText) {
     if (!QCoreApplication::instance() || !OnMainThread()) {
         return extract(workbookPath, runFolder, [&](const QString& text) {
             if (setProgressText)
@@ -215,11 +208,11 @@ ExtractionResult ExtractWorkbookText(const QString& workbookPath, const QString&
         });
     }
     ProgressQueue queue;
-    ExtractionResult result;
-    RunAndWait([&] { result = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
+    Extraction read;
+    RunAndWait([&] { read = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
                [&] { queue.drainTo(setProgressText); });
     queue.drainTo(setProgressText);
-    return result;
+    return read;
 }
 
 QString ExcelMissingMessage() {

@@ -3,35 +3,35 @@
 // as tab-delimited text in the run folder's XlTmp.txt and gathers the lines into its
 // output.txt, which the chunking stage reads next.
 
+#include "conversion/runreport.h"
+
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace tonalith {
+
+// What the extraction gathered.
+struct Extraction {
+    Extraction(bool gathered = false) : gathered(gathered) {}  // NOLINT: a bare outcome will do
+    // output.txt holds the workbook's text, less the sheets below; false when the workbook could
+    // not be read, or its text not gathered, at all (the stage has said why).
+    bool gathered;
+    std::vector<SheetProblem> unreadableSheets;  // reported, and passed over
+    QString failure;                             // why nothing was gathered, when known
+    // Formula cells that hold no result and could not be calculated: left out of the text.
+    size_t formulasNotCalculated = 0;
+};
 
 // Extracts every sheet of the workbook into runFolder/output.txt (each line followed by "\n"),
 // by way of runFolder/XlTmp.txt, reporting failures under its own name with the statement
 // numbers the user sees. output.txt exists afterwards, empty when nothing could be read.
 // setProgressText receives the progress texts in order, always on the calling thread: called on the
-// window's thread, the reading runs on a worker while the window stays responsive. Returns
-// false when any of it failed (each failure has been reported).
-bool ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                          const std::function<void(const QString&)>& setProgressText);
-
-// The extraction's result: whether all of the workbook was read, and how many of its formula
-// cells hold no result and could not be calculated (they are left out of the text).
-struct ExtractionResult {
-    bool read = false;
-    size_t formulasNotCalculated = 0;
-};
-// ReturnDocumentString with its whole result. The count is also left in the run folder's
-// formulas.txt (none when 0), for the run to tell once the workbook is done.
-ExtractionResult ExtractWorkbookText(const QString& workbookPath, const QString& runFolder,
-                                     const std::function<void(const QString&)>& setProgressText);
-// What the user is told of the formulas the last extraction in runFolder could not calculate,
-// e.g. "Budget.xlsx: 3 formulas could not be calculated and are not spoken"; empty when all were.
-QString FormulasNotCalculatedLine(const QString& runFolder, const QString& workbookPath);
-QString FormulasNotCalculatedLine(const QString& workbookPath, size_t count);
+// window's thread, the reading runs on a worker while the window stays responsive. A sheet that
+// cannot be saved is reported, listed in the result and passed over.
+Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
+                                const std::function<void(const QString&)>& setProgressText);
 
 // The start-up check that the spreadsheet engine can be created. The built-in engine always
 // can; should creating it ever fail, the five-paragraph message is shown and the program ends.

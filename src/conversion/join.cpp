@@ -11,15 +11,6 @@
 #include <memory>
 
 namespace tonalith {
-QString JoinCommandLine(const QStringList& parts, const QString& outputPath) {
-    QString line = QStringLiteral("copy /y \"");
-    for (const QString& part : parts)
-        line += part + QStringLiteral("\" /b + \"");
-    line.chop(7);  // the last " /b + " and its opening quote
-    line += QStringLiteral(" /b \"") + outputPath + QLatin1Char('"');
-    return line;
-}
-
 void JoinParts(const QStringList& parts, FinalFile& output) {
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     for (const QString& part : parts) {

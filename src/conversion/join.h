@@ -6,9 +6,6 @@
 
 namespace tonalith {
 
-// The join line as JoinMP3.bat holds it: copy /y "P1" /b + "P2" ... /b "O" (no line ending).
-QString JoinCommandLine(const QStringList& parts, const QString& outputPath);
-
 class FinalFile;
 
 // Appends the parts, byte for byte and in order, to the final file (after its tag). Throws

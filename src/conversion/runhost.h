@@ -1,10 +1,12 @@
 #pragma once
 // What the conversion run reads from and shows on whatever drives it: the window, the
-// command-line tool or a test. Called on the thread that runs the run; the run asks afresh for
-// each workbook (the speech settings for each chunk), so changes made meanwhile take effect
-// from the next workbook on.
+// command-line tool or a test. Called on the thread that runs the run. The list, the output
+// choice and the speech settings are read once, when the run starts, into its plan: changes
+// made meanwhile do not reach the run.
 
+#include "common/dialogs.h"
 #include "conversion/id3tag.h"
+#include "conversion/runreport.h"
 #include "voice/speak.h"
 
 #include <QString>
@@ -12,13 +14,6 @@
 #include <vector>
 
 namespace tonalith {
-
-// Where the MP3s go. With neither choice set, a workbook's MP3 stays beside the workbook.
-struct OutputChoice {
-    bool toFolder = false;       // into `folder`
-    bool besideWorkbook = true;  // next to each workbook
-    QString folder;
-};
 
 // A workbook's MP3 as the run put it in place.
 struct MadeMp3 {
@@ -54,9 +49,13 @@ public:
     // A workbook's MP3 is in place.
     virtual void mp3Made(const MadeMp3& made) = 0;
 
-    // The closing message of the run ("Done." and what was not made); a plain message box unless
-    // the host offers more.
-    virtual void tellDone(const QString& text);
+    // How much of the plan's text has been spoken and encoded (0 to 1), and the seconds still
+    // to go at the pace so far (negative while there is too little to go by).
+    virtual void showShare(double /*share*/, double /*secondsLeft*/) {}
+
+    // The run is over: what became of each workbook. Unless the driver says it otherwise, the
+    // closing message tells it.
+    virtual void runFinished(const RunReport& report) { tell(DoneMessage(report)); }
 };
 
 }  // namespace tonalith

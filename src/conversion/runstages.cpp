@@ -13,8 +13,8 @@
 
 namespace tonalith {
 
-bool DefaultRunStages::extract(const QString& workbookPath, const QString& runFolder,
-                               const std::function<void(const QString&)>& setProgressText) const {
+Extraction DefaultRunStages::extract(const QString& workbookPath, const QString& runFolder,
+                                     const std::function<void(const QString&)>& setProgressText) const {
     return ReturnDocumentString(workbookPath, runFolder, setProgressText);
 }
 

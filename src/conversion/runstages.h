@@ -2,6 +2,7 @@
 // The long stages of one workbook, as the run calls them. DefaultRunStages is the program's
 // own; tests and the command-line tool put their own in front of it.
 
+#include "conversion/extraction.h"
 #include "voice/speak.h"
 
 #include <QString>
@@ -21,11 +22,11 @@ public:
 
     // Writes runFolder/output.txt (by way of runFolder/XlTmp.txt), and where each sheet that
     // gave text starts in it to runFolder/sheets.txt (see chapters.h); setProgressText shows
-    // progress texts and is called on the run's thread. False when some of the workbook's text
-    // could not be read (the stage has said why). Called on the run's thread, which keeps its
+    // progress texts and is called on the run's thread. A sheet that cannot be read is reported
+    // and passed over; the workbook's other sheets are gathered. Called on the run's thread, which keeps its
     // events flowing meanwhile.
-    virtual bool extract(const QString& workbookPath, const QString& runFolder,
-                         const std::function<void(const QString&)>& setProgressText) const = 0;
+    virtual Extraction extract(const QString& workbookPath, const QString& runFolder,
+                               const std::function<void(const QString&)>& setProgressText) const = 0;
     // Cuts the gathered text into chunk files; returns their count.
     virtual int cut(const QString& inputPath, int rate) const = 0;
     // Speaks one chunk text file into a WAV file; no WAV file when the speaking failed. Returns
@@ -52,8 +53,8 @@ public:
 // machine has processor cores.
 class DefaultRunStages final : public RunStages {
 public:
-    bool extract(const QString& workbookPath, const QString& runFolder,
-                 const std::function<void(const QString&)>& setProgressText) const override;
+    Extraction extract(const QString& workbookPath, const QString& runFolder,
+                       const std::function<void(const QString&)>& setProgressText) const override;
     int cut(const QString& inputPath, int rate) const override;
     std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
                                const std::vector<int64_t>& markLines) const override;

@@ -13,7 +13,12 @@
 namespace tonalith {
 
 inline Failure WorkbookFailure(const QString& path, const QString& reason, int number = FailureNumber::TypeMismatch) {
-    return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, reason), number);
+    // The reason alone, for a report that names the file on its own line; a one-sentence reason
+    // without its full stop.
+    QString bare = reason;
+    if (bare.endsWith(QLatin1Char('.')) && !bare.contains(QStringLiteral(". ")))
+        bare.chop(1);
+    return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, reason), number, bare);
 }
 
 inline Failure DamagedWorkbook(const QString& path, const QString& detail) {

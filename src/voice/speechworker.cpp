@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -68,7 +70,8 @@ QString SpeechWorkerProgram() {
 }
 
 std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
-                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines) {
+                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines,
+                                       int silenceLimitMs) {
     const QString resultPath = ResultPathFor(wavPath);
     QFile::remove(resultPath);
     QStringList arguments{textPath,
@@ -89,7 +92,24 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
     if (!started.child)
         fail(QStringLiteral("The speech worker %1 could not be started: %2").arg(program, started.error));
     ChildProcess& worker = *started.child;
-    while (!worker.waitForEnd(PollMilliseconds)) {}
+    // The worker writes its WAV file as it speaks: one that stops adding to it has hung.
+    using Clock = std::chrono::steady_clock;
+    qint64 size = -1;
+    auto grew = Clock::now();
+    while (!worker.waitForEnd(std::min(PollMilliseconds, std::max(silenceLimitMs, 1)))) {
+        const QFileInfo wav(wavPath);
+        if (const qint64 now = wav.exists() ? wav.size() : -1; now != size) {
+            size = now;
+            grew = Clock::now();
+        } else if (Clock::now() - grew >= std::chrono::milliseconds(silenceLimitMs)) {
+            worker.kill();
+            QFile::remove(wavPath);
+            QFile::remove(resultPath);
+            throw VoiceNotAnswering(QStringLiteral("The speech worker wrote nothing for %1 seconds and was ended.")
+                                        .arg(silenceLimitMs / 1000.0),
+                                    FailureNumber::PermissionDenied);
+        }
+    }
     if (const int signalNumber = worker.endSignal())
         fail(QStringLiteral("The speech worker crashed (%1).").arg(QString::fromLocal8Bit(::strsignal(signalNumber))));
 

@@ -10,6 +10,7 @@
 // SaveToWAV as the program itself would, and hands what SaveToWAV would have told the user
 // back to the program, which tells it.
 
+#include "common/failure.h"
 #include "voice/speak.h"
 
 #include <QString>
@@ -26,12 +27,23 @@ inline const QString SpeechWorkerName = QStringLiteral("tonalith-speak");
 // has been replaced by an engine of the caller's own (that engine lives in this process only).
 QString SpeechWorkerProgram();
 
+// How long a worker may go without adding to its WAV file before it is taken for hung and ended.
+inline constexpr int SpeechSilenceLimitMs = 60000;
+
+// A worker that stopped answering: its WAV file did not grow for the silence limit.
+class VoiceNotAnswering : public Failure {
+public:
+    using Failure::Failure;
+};
+
 // SaveToWAV in the worker program: the same WAV file, the same marks, the same messages to the
 // user (told here through the dialogs). Waits for the worker on the calling thread, which the
 // worker does not outlive. Throws Failure when the worker could not be started, crashed or
-// ended without finishing; no WAV file is left then.
+// ended without finishing, and VoiceNotAnswering (after ending it) when its WAV file has not
+// grown for silenceLimitMs; no WAV file is left then.
 std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
-                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines);
+                                       const SpeechSettings& settings, const std::vector<int64_t>& markLines,
+                                       int silenceLimitMs = SpeechSilenceLimitMs);
 
 // The worker's own work, from its arguments (without the program name). Returns its exit code.
 int RunSpeechWorker(const QStringList& arguments);

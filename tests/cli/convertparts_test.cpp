@@ -9,6 +9,7 @@
 #include "cli/voices.h"
 #include "common/settings.h"
 #include "common/trap.h"
+#include "spreadsheet/workbookfailure.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -141,7 +142,7 @@ TEST(ConsoleMessages, OneLineEach) {
         MessageLine(QStringLiteral("Class not registered\r\rPlease try another voice."), QStringLiteral("Tonalith")),
         QStringLiteral("Class not registered Please try another voice."));
 
-    // A message about a workbook is kept for its outcome; the run's closing one is recognised.
+    // A message about a workbook is kept for its outcome.
     std::ostringstream err, out;
     Console console(err, out, false);
     ConsoleDialogs dialogs(console);
@@ -154,35 +155,33 @@ TEST(ConsoleMessages, OneLineEach) {
         EXPECT_EQ(
             dialogs.message(QStringLiteral("Go on?"), QStringLiteral("T"), MessageButtons::YesNo, MessageIcon::None),
             MessageAnswer::No);
-        dialogs.message(QStringLiteral("Done."), QStringLiteral("T"), MessageButtons::Ok, MessageIcon::None);
         EXPECT_FALSE(dialogs.input(QStringLiteral("Name?"), QStringLiteral("T"), QStringLiteral("x")));
     }
     EXPECT_EQ(context->problems(),
               QStringList({"first problem", "Go on? (answered No)", "Name? (cancelled: nothing is typed in here)"}));
-    EXPECT_EQ(context->closing(), QStringLiteral("Done."));
     EXPECT_EQ(err.str(), "");
     dialogs.message(QStringLiteral("no workbook\rhere"), QStringLiteral("T"), MessageButtons::Ok, MessageIcon::None);
     EXPECT_EQ(err.str(), "tonalith-cli: no workbook here\n");
 }
 
-TEST(ConsoleMessages, AReasonAboutTheWorkbookLeavesOutWhatItsLineSays) {
+// A reader's failure carries its reason apart from the file it names, for a line that names
+// the file already: nothing has to cut the reason out of the sentence.
+TEST(ConsoleMessages, AWorkbookFailureCarriesItsReasonApart) {
     const QString book = QStringLiteral("/data/Budget.xlsx");
     const struct {
-        const char* said;
         const char* reason;
+        const char* bare;
     } cases[] = {
-        {"/data/Budget.xlsx cannot be read: it is password-protected.", "it is password-protected"},
-        {"/data/Budget.xlsx cannot be read: the file is damaged (no end of central directory).",
-         "the file is damaged (no end of central directory)"},
-        {"/data/Budget.xlsx cannot be read: it is password-protected. (in Tonalith2021/08/31.Excel1."
-         "ReturnDocumentString at line 100)",
-         "it is password-protected. (in Tonalith2021/08/31.Excel1.ReturnDocumentString at line 100)"},
-        {"/data/Other.xlsx cannot be read: it is password-protected.",
-         "/data/Other.xlsx cannot be read: it is password-protected."},  // another file: said whole
-        {"Class not registered Please try another voice.", "Class not registered Please try another voice."},
+        {"it is password-protected.", "it is password-protected"},
+        {"the file is damaged (no end of central directory).", "the file is damaged (no end of central directory)"},
+        {"it is a web page. Save it as .xlsx first.", "it is a web page. Save it as .xlsx first."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReasonAbout(QString::fromUtf8(c.said), book), QString::fromUtf8(c.reason)) << c.said;
+    for (const auto& c : cases) {
+        const Failure failure = WorkbookFailure(book, QString::fromUtf8(c.reason));
+        EXPECT_EQ(failure.description(), book + QStringLiteral(" cannot be read: ") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(failure.reason(), QString::fromUtf8(c.bare)) << c.reason;
+    }
+    EXPECT_EQ(Failure(QStringLiteral("Class not registered")).reason(), QStringLiteral("Class not registered"));
 }
 
 TEST(ConsoleBlock, RedrawnInPlaceBelowTheLines) {

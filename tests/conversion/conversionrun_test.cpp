@@ -13,9 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <set>
+
+#include <mutex>
 
 using namespace tonalith;
 using namespace tonalith::testkit;
@@ -165,19 +170,18 @@ TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
     const QString out = MakeTempFolder(QStringLiteral("out"));
     const QString book = Workbook(data, QStringLiteral("Report.xls"), 120);  // 49 + 49 + 22 lines at rate -10
 
-    QString script;
     QStringList partNames;
     QList<QByteArray> partBytes;
     StandInCalls calls;
     const StandInStages standIn(&calls);
     StagesWith stages(standIn);
     stages.onJoin = [&](const QStringList& parts, FinalFile& output) {
-        script = QString::fromUtf8(ReadFile(FolderOf(parts[0]) + QStringLiteral("JoinMP3.bat")));
+        // The parts are joined by the program itself: no script is written for it.
+        EXPECT_FALSE(QFileInfo::exists(FolderOf(parts[0]) + QStringLiteral("JoinMP3.bat")));
         for (const QString& part : parts) {
             partNames << FileNameOf(part);
             partBytes << ReadFile(part);
         }
-        EXPECT_EQ(script, JoinCommandLine(parts, output.outputPath()) + QStringLiteral("\r\n"));
         standIn.join(parts, output);
     };
 
@@ -197,8 +201,6 @@ TEST(ConversionRun, ThreeChunksAreJoinedInOrder) {
 
         const QString output = out + QStringLiteral("/Report.mp3");
         EXPECT_EQ(partNames, (QStringList{"output001.mp3", "output002.mp3", "output003.mp3"}));
-        EXPECT_TRUE(script.startsWith(QStringLiteral("copy /y \"")));
-        EXPECT_TRUE(script.endsWith(QStringLiteral(" /b \"") + output + QStringLiteral("\"\r\n")));
         const QByteArray joined = ReadFile(output);
         ASSERT_EQ(partBytes.size(), 3);
         // The tag, then the parts byte for byte; the second run replaces the first one's MP3.
@@ -357,29 +359,51 @@ TEST(ConversionRun, OddWorkbookNamesConvertAndRunNothing) {
     EXPECT_FALSE(PathExists(QDir::currentPath() + QStringLiteral("/pwned")));
 }
 
-TEST(ConversionRun, ChangesDuringARunTakeEffectFromTheNextWorkbook) {
+// The run works from the plan taken at Start: the list, the output choice and the voice changed
+// meanwhile do not reach it.
+TEST(ConversionRun, ChangesDuringARunDoNotReachIt) {
     const QString data = MakeTempFolder(QStringLiteral("data"));
     const QString out = MakeTempFolder(QStringLiteral("out"));
+    const QString first = Workbook(data, QStringLiteral("First.xls"));
+    const QString second = Workbook(data, QStringLiteral("Second.xls"), 120);
+    const QString third = Workbook(data, QStringLiteral("Third.xls"));
     FakeHost host;
-    host.items = {Workbook(data, QStringLiteral("First.xls")), Workbook(data, QStringLiteral("Second.xls"))};
+    host.items = {first, second, third};
+    host.speed = -10;
     StandInCalls calls;
-    const StandInStages stages(&calls);
+    const StandInStages standIn(&calls);
+    StagesWith stages(standIn);
+    stages.atOnce = 1;
+    std::mutex mutex;
+    std::set<int> voices;
+    stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
+        {
+            const std::lock_guard lock(mutex);
+            voices.insert(speech.voiceIndex);
+        }
+        standIn.speak(text, wav, speech, {});
+    };
     host.onText = [&](const QString& text) {
         // Start pressed again meanwhile: nothing happens, not even a message.
         RunConversion(host, stages);
-        if (text == ProgressCaption(1, 2, 2)) {  // the first workbook's output path is known
-            host.opt1 = true;                    // applies from the second workbook on
+        if (text == ProgressCaption(1, 3, 2)) {
+            host.items = {third, first};  // reordered, one removed
+            host.items << Workbook(data, QStringLiteral("Added.xls"));
+            host.opt1 = true;
             host.opt2 = false;
             host.folder = out;
+            host.voice = 1;
         }
     };
     ScriptedDialogs dialogs;
     dialogs.expectMessage(Done());
     RunConversion(host, stages);
-    EXPECT_EQ(calls.extract, 2);
-    EXPECT_TRUE(PathExists(data + QStringLiteral("/First.mp3")));
-    EXPECT_TRUE(PathExists(out + QStringLiteral("/Second.mp3")));
-    EXPECT_FALSE(PathExists(data + QStringLiteral("/Second.mp3")));
+    EXPECT_EQ(calls.extract, 3);
+    for (const char* name : {"/First.mp3", "/Second.mp3", "/Third.mp3"})
+        EXPECT_TRUE(PathExists(data + QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(PathExists(data + QStringLiteral("/Added.mp3")));
+    EXPECT_TRUE(QDir(out).isEmpty());
+    EXPECT_EQ(voices, std::set<int>{0}) << "every chunk in the voice of the plan";
 }
 
 // A workbook that could not be read, and one whose part failed to encode, keep the MP3 they
@@ -406,8 +430,8 @@ TEST(ConversionRun, UnreadableWorkbookOrFailedPartKeepsTheEarlierMp3) {
     StagesWith stages(standIn);
     stages.onExtract = [&](const QString& book, const QString& runFolder,
                            const std::function<void(const QString&)>& bar) {
-        const bool read = standIn.extract(book, runFolder, bar);
-        return read && FileNameOf(book) != QStringLiteral("Unreadable.xls");  // text, but with a failure
+        const bool read = standIn.extract(book, runFolder, bar).gathered;
+        return Extraction(read && FileNameOf(book) != QStringLiteral("Unreadable.xls"));  // text, but with a failure
     };
     ScriptedDialogs dialogs;
     dialogs

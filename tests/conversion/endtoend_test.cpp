@@ -58,7 +58,7 @@ TEST(EndToEnd, OneChunkAndThreeChunksWithTheRealEngines) {
     };
     RecordingRunner runner;
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(DoneMessage({}));
+    dialogs.expectMessage(DoneMessage(QStringList{}));
     FakeHost host;
     host.items = {one, three};
     host.voice = EspeakEnglish();
@@ -103,7 +103,7 @@ TEST(EndToEnd, SideBySideGivesTheBytesOfOneAtATime) {
             StagesWith stages(program);
             stages.atOnce = atOnce;
             ScriptedDialogs dialogs;
-            dialogs.expectMessage(DoneMessage({}));
+            dialogs.expectMessage(DoneMessage(QStringList{}));
             FakeHost host;
             host.items = {workbook};
             host.voice = voice;

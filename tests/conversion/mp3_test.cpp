@@ -32,15 +32,6 @@ QStringList LeftoverTemporaries(const QString& folder) {
 
 }  // namespace
 
-TEST(Join, CommandLineExactly) {
-    EXPECT_EQ(JoinCommandLine({QStringLiteral("/t/output001.mp3"), QStringLiteral("/t/output002.mp3")},
-                              QStringLiteral("/out/Book.mp3")),
-              QStringLiteral("copy /y \"/t/output001.mp3\" /b + \"/t/output002.mp3\" /b \"/out/Book.mp3\""));
-    EXPECT_EQ(JoinCommandLine({QStringLiteral("/t/a b/1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3")},
-                              QStringLiteral("O")),
-              QStringLiteral("copy /y \"/t/a b/1.mp3\" /b + \"2.mp3\" /b + \"3.mp3\" /b \"O\""));
-}
-
 TEST(Join, PartsInOrderAndNothingInPlaceOnFailure) {
     const QString dir = MakeTempFolder(QStringLiteral("join"));
     QStringList parts;

@@ -145,7 +145,7 @@ TEST(Mp3Tag, ChaptersStartWhereTheirSheetsAreHeard) {
             program.join(parts, output);
         };
         ScriptedDialogs dialogs;
-        dialogs.expectMessage(DoneMessage({}));
+        dialogs.expectMessage(DoneMessage(QStringList{}));
         FakeHost host;
         host.items = {book};
         host.voice = 1;

@@ -51,8 +51,8 @@ QByteArray ToneWav(double seconds) {
     return wav;
 }
 
-bool StandInStages::extract(const QString& workbook, const QString& runFolder,
-                            const std::function<void(const QString&)>&) const {
+Extraction StandInStages::extract(const QString& workbook, const QString& runFolder,
+                                  const std::function<void(const QString&)>&) const {
     if (m_calls)
         ++m_calls->extract;
     QFile in(workbook);

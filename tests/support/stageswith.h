@@ -11,13 +11,13 @@ namespace tonalith::testkit {
 class StagesWith final : public RunStages {
 public:
     explicit StagesWith(const RunStages& base) : m_base(base) {}
-    std::function<bool(const QString&, const QString&, const std::function<void(const QString&)>&)> onExtract;
+    std::function<Extraction(const QString&, const QString&, const std::function<void(const QString&)>&)> onExtract;
     std::function<void(const QString&, const QString&, const SpeechSettings&)> onSpeak;
     std::function<void(const QStringList&, FinalFile&)> onJoin;
     int atOnce = 0;  // chunks at once; 0 for the base's number
 
-    bool extract(const QString& workbookPath, const QString& runFolder,
-                 const std::function<void(const QString&)>& setProgressText) const override {
+    Extraction extract(const QString& workbookPath, const QString& runFolder,
+                       const std::function<void(const QString&)>& setProgressText) const override {
         return onExtract ? onExtract(workbookPath, runFolder, setProgressText)
                          : m_base.extract(workbookPath, runFolder, setProgressText);
     }

@@ -1,0 +1,140 @@
+#include "conversion/runreport.h"
+
+#include "common/failure.h"
+#include "common/paths.h"
+#include "common/trap.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace tonalith {
+
+QStringList DistinctWorkbooks(const QStringList& listed, QStringList* repeated) {
+    QStringList distinct;
+    QSet<QString> seen, told;
+    for (const QString& path : listed) {
+        // A file that does not exist has no real path; its own path stands for it.
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString key = canonical.isEmpty() ? path : canonical;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            distinct << path;
+        } else if (repeated && !told.contains(key)) {
+            told.insert(key);
+            for (const QString& first : distinct)
+                if (first == path || QFileInfo(first).canonicalFilePath() == key) {
+                    *repeated << first;
+                    break;
+                }
+        }
+    }
+    return distinct;
+}
+
+QString CurrentFailureReason() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure.reason();
+    } catch (...) {
+        return CurrentFailureDescription();
+    }
+}
+
+QString FailureText(const RunFailure& failure) {
+    if (!failure.reason.isEmpty())
+        return failure.reason;
+    switch (failure.kind) {
+    case FailureKind::Unreadable: return QStringLiteral("it could not be read");
+    case FailureKind::NoText: return QStringLiteral("it holds no text to speak");
+    case FailureKind::Speech: return QStringLiteral("its text could not be spoken");
+    case FailureKind::VoiceStoppedAnswering: return VoiceStoppedAnswering;
+    case FailureKind::Encoding: return QStringLiteral("its speech could not be encoded");
+    case FailureKind::Joining: return QStringLiteral("its parts could not be joined into one MP3");
+    case FailureKind::ReplacesItself:
+        return QStringLiteral("its MP3 would replace the file itself; it is left as it is");
+    case FailureKind::Stopped: return QStringLiteral("the conversion was stopped");
+    }
+    return {};
+}
+
+QString SheetProblemText(const SheetProblem& problem) {
+    return QStringLiteral("sheet \"%1\" could not be read: %2").arg(problem.sheet, problem.reason);
+}
+
+namespace {
+
+// A message box grows with its lines and cannot scroll: past this many lines a list's rest is
+// counted, so that its OK button stays on the screen.
+constexpr qsizetype ListedAtMost = 15;
+
+void List(QString& text, const QString& heading, const QStringList& lines) {
+    if (lines.isEmpty())
+        return;
+    text += QStringLiteral("\r\n\r\n") + heading;
+    for (const QString& line : lines.mid(0, ListedAtMost))
+        text += QStringLiteral("\r\n") + line;
+    if (lines.size() > ListedAtMost)
+        text += QStringLiteral("\r\n... and %1 more.").arg(lines.size() - ListedAtMost);
+}
+
+QString Closing(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed,
+                const QStringList& withoutSheets, const QStringList& repeated, const QStringList& formulaLines) {
+    QString text = QStringLiteral("Done.");
+    List(text,
+         QStringLiteral("Saved under a numbered name, as the usual name was taken by a file this program did not "
+                        "make or by another workbook of this run:"),
+         renamed);
+    List(text, QStringLiteral("No MP3 file was made for:"), withoutMp3);
+    // A voice passes over the letters of a script it does not know in silence: without this
+    // the MP3 would pass for a whole one.
+    List(text, QStringLiteral("Only part of the text was spoken (") + CannotSpeakLanguage + QStringLiteral(") for:"),
+         partlySpoken);
+    List(text, QStringLiteral("Converted without the sheets that could not be read:"), withoutSheets);
+    List(text, QStringLiteral("Workbooks ") + ConvertedOnce + QLatin1Char(':'), repeated);
+    if (!formulaLines.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + formulaLines.join(QStringLiteral("\r\n"));
+    return text;
+}
+
+}  // namespace
+
+QString FormulasNotCalculatedLine(const QString& workbookPath, size_t count) {
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1: %2 %3 could not be calculated and %4 not spoken")
+        .arg(FileNameOf(workbookPath))
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("formula") : QStringLiteral("formulas"),
+             count == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed,
+                    const QStringList& formulaLines) {
+    return Closing(withoutMp3, partlySpoken, renamed, {}, {}, formulaLines);
+}
+
+QString DoneMessage(const RunReport& report) {
+    QStringList withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines;
+    for (const WorkbookReport& book : report.workbooks) {
+        // Formulas left out of the text are told whatever became of the workbook.
+        if (const QString line = FormulasNotCalculatedLine(book.workbookPath, book.formulasNotCalculated);
+            !line.isEmpty())
+            formulaLines << line;
+        if (book.listedTwice)
+            repeated << book.workbookPath;
+        if (!book.made()) {
+            withoutMp3 << book.workbookPath;  // why has been told as it happened
+            continue;
+        }
+        if (book.numberedName)
+            renamed << book.mp3Path;
+        if (book.partlySpoken)
+            partlySpoken << book.workbookPath;
+        for (const SheetProblem& sheet : book.unreadableSheets)
+            withoutSheets << book.mp3Path + QStringLiteral(": ") + SheetProblemText(sheet);
+    }
+    return Closing(withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines);
+}
+
+}  // namespace tonalith
