@@ -12,6 +12,8 @@
 #include "spreadsheet/formula/formulavalue.h"
 #include "spreadsheet/sheettext.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
