@@ -14,7 +14,7 @@ namespace tonalith {
 
 // What the extraction gathered.
 struct Extraction {
-    Extraction(bool gathered = false) : gathered(gathered) {}  // NOLINT: a bare outcome will do
+    Extraction(bool whole = false) : gathered(whole) {}  // NOLINT: a bare outcome will do
     // output.txt holds the workbook's text, less the sheets below; false when the workbook could
     // not be read, or its text not gathered, at all (the stage has said why).
     bool gathered;
