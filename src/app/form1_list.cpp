@@ -129,7 +129,7 @@ void Form1::connectListHandlers() {
 
 // Removal of the selected item, by the Delete key with any modifier or by a double-click.
 void Form1::ListView1_KeyDown(int key) {
-    if (key != Qt::Key_Delete || isBusy() || ListView1->topLevelItemCount() == 0)
+    if (key != Qt::Key_Delete || isBusy() || IsSaving || ListView1->topLevelItemCount() == 0)
         return;
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty())
@@ -142,7 +142,7 @@ void Form1::ListView1_DblClick() { ListView1_KeyDown(Qt::Key_Delete); }
 void Form1::PushButton2_Click() {
     Trap trap(Literal::PushButton2_Click);
     trap.at(100, [&] {
-        if (!isBusy())
+        if (!isBusy() && !IsSaving)
             ListView1->clear();
     });
 }
@@ -164,6 +164,8 @@ bool Form1::ListView1_MouseMove(const QPoint& position, int screenY) {
     PointerHand(false);
     if (!m_listPressed)
         return false;
+    if (IsSaving)
+        return true;  // the gesture goes on, but the list keeps the run's order
     QTreeWidgetItem* hovered = ListView1->itemAt(position);
     QTreeWidgetItem* carried = m_carriedItem.isValid() ? ListView1->topLevelItem(m_carriedItem.row()) : nullptr;
     if (carried && hovered && carried->text(0) != hovered->text(0)) {
@@ -191,6 +193,8 @@ void Form1::ListView1_MouseUp() {
 
 // "Add Excel Files": the open-files dialog, many files at once.
 void Form1::PushButton3_Click() {
+    if (IsSaving)
+        return;
     Trap trap(Literal::PushButton3_Click);
     QStringList files;
     bool tooMany = false;
@@ -209,6 +213,8 @@ void Form1::PushButton3_Click() {
     QStringList paths;
     trap.at(112, [&] { paths = OpenFilesPaths(files); });
     const int line = files.size() == 1 ? 118 : 132;
+    if (IsSaving)
+        return;  // a run began while the dialog was open
     for (const QString& path : paths)
         trap.at(line, [&] { list.Append(path); });
 }
@@ -216,6 +222,8 @@ void Form1::PushButton3_Click() {
 // "Add All Excel Files In Folder": a file-name pattern, a folder, and every matching file in
 // and below it.
 void Form1::PushButton4_Click() {
+    if (IsSaving)
+        return;
     Trap trap(Literal::PushButton4_Click);
     QString answer;
     trap.at(100, [&] {
@@ -241,15 +249,19 @@ void Form1::PushButton4_Click() {
     QStringList paths;
     const QString pattern = FolderScanPattern(answer);
     trap.at(114, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(folder, pattern); }); });
-    trap.at(128, [&] { ListViewItems(ListView1).AppendAll(paths); });
+    // A run may have begun while the folder was scanned.
+    if (!IsSaving)
+        trap.at(128, [&] { ListViewItems(ListView1).AppendAll(paths); });
     trap.at(132, [&] { setMousePointer(MousePointer::Default); });
 }
 
 // Files and folders dropped from the desktop: a file as dropped, a folder as the workbooks in
 // and below it.
-bool Form1::ListView1_OLEDragOver(const QMimeData* data) { return !DroppedPaths(data).isEmpty(); }
+bool Form1::ListView1_OLEDragOver(const QMimeData* data) { return !IsSaving && !DroppedPaths(data).isEmpty(); }
 
 void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
+    if (IsSaving)
+        return;
     Trap trap(DropLiteral);
     const QStringList dropped = DroppedPaths(data);
     ListViewItems list(ListView1);
@@ -257,6 +269,8 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
         if (IsFolder(path)) {
             QStringList paths;
             trap.at(212, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderWorkbookPaths(path); }); });
+            if (IsSaving)
+                return;  // a run began while the folder was scanned
             trap.at(213, [&] { list.AppendAll(paths); });
         } else {
             trap.at(220, [&] { list.Append(path); });
@@ -266,6 +280,8 @@ void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
 
 // "Load Sample/Example Files".
 void Form1::PushButton5_Click() {
+    if (IsSaving)
+        return;
     Trap trap(Literal::PushButton5_Click);
     trap.at(100, [&] {
         ListViewItems list(ListView1);

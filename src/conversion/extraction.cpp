@@ -87,29 +87,56 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
         // The workbook's text keeps to one bound: a sheet that would pass it is refused before
         // its text is written, and, told once, ends the reading.
-        // Text cut short at the bound would pass for the whole workbook's: that costs it all.
-        bool tooLarge = false;
+        // Text cut short at the bound would pass for the whole workbook's: that costs it all. So
+        // does a run folder that takes no more text (a full disk): that is no fault of the sheet,
+        // and every further sheet would fail the same way.
+        bool endsReading = false;
+        bool notWritten = false;
         const QString sheetName = QString::fromStdString(workbook->sheets()[index].name);
         auto sheet = [&](int line, const auto& statement) {
             return trap.at(line, [&] {
                 try {
                     statement();
                 } catch (const WorkbookTextTooLarge&) {
-                    tooLarge = true;
+                    endsReading = true;
                     wholeFailed = true;
                     result.failure = CurrentFailureReason();
                     throw;
                 } catch (...) {
-                    result.unreadableSheets.push_back({sheetName, CurrentFailureReason()});
+                    if (notWritten) {
+                        endsReading = true;
+                        wholeFailed = true;
+                        result.failure = CurrentFailureReason();
+                    } else {
+                        result.unreadableSheets.push_back({sheetName, CurrentFailureReason()});
+                    }
                     throw;
                 }
             });
         };
+        auto writing = [&notWritten](const auto& write) {
+            try {
+                write();
+            } catch (...) {
+                notWritten = true;
+                throw;
+            }
+        };
         if (!sheet(124, [&] {
-                SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                limits::MaxWorkbookOutputBytes - gatheredBytes);
+                std::optional<TextFileWriter> sheetText;
+                writing([&] { sheetText.emplace(sheetTextPath); });
+                WriteSheetText(
+                    *workbook, index, workbookPath,
+                    [&](std::string_view line) {
+                        writing([&] {
+                            sheetText->write(line);
+                            sheetText->write("\n");
+                        });
+                    },
+                    limits::MaxWorkbookOutputBytes - gatheredBytes);
+                writing([&] { sheetText->close(); });
             })) {
-            if (tooLarge)
+            if (endsReading)
                 break;
             continue;
         }
