@@ -84,7 +84,8 @@ public:
     // The start-up sequence; returns false when it ended the program's start (no window).
     bool Form_Load();
 
-    // Events of the input list (form1_list.cpp). Removal and clearing do nothing while busy.
+    // Events of the input list (form1_list.cpp). While a run is in progress the list stays as
+    // it was at Start: removing, clearing, reordering, adding and dropping do nothing.
     void ListView1_KeyDown(int key);
     void ListView1_DblClick();
     void ListView1_ItemClick();
@@ -156,6 +157,8 @@ private:
     // each item click, kept after a release).
     bool m_listPressed = false;
     QPersistentModelIndex m_carriedItem;
+    // The voice chosen last outside a run, which a choice made during a run gives way to.
+    int m_chosenVoice = -1;
 };
 
 }  // namespace tonalith

@@ -147,7 +147,7 @@ void Form1::connectListHandlers() {
 
 // Removal of the selected item, by the Delete key with any modifier or by a double-click.
 void Form1::ListView1_KeyDown(int key) {
-    if (key != Qt::Key_Delete || isBusy() || ListView1->topLevelItemCount() == 0)
+    if (key != Qt::Key_Delete || isBusy() || IsSaving || ListView1->topLevelItemCount() == 0)
         return;
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty())
@@ -160,7 +160,7 @@ void Form1::ListView1_DblClick() { ListView1_KeyDown(Qt::Key_Delete); }
 void Form1::PushButton2_Click() {
     Trap trap(Literal::PushButton2_Click);
     trap.at(100, [&] {
-        if (!isBusy())
+        if (!isBusy() && !IsSaving)
             ListView1->clear();
     });
 }
@@ -182,6 +182,8 @@ bool Form1::ListView1_MouseMove(const QPoint& position, int screenY) {
     PointerHand(false);
     if (!m_listPressed)
         return false;
+    if (IsSaving)
+        return true;  // the gesture goes on, but the list keeps the run's order
     QTreeWidgetItem* hovered = ListView1->itemAt(position);
     QTreeWidgetItem* carried = m_carriedItem.isValid() ? ListView1->topLevelItem(m_carriedItem.row()) : nullptr;
     if (carried && hovered && carried->text(0) != hovered->text(0)) {
@@ -209,6 +211,8 @@ void Form1::ListView1_MouseUp() {
 
 // "Add Excel Files": the open-files dialog, many files at once.
 void Form1::PushButton3_Click() {
+    if (IsSaving)
+        return;
     Trap trap(Literal::PushButton3_Click);
     QStringList files;
     bool tooMany = false;
@@ -227,6 +231,8 @@ void Form1::PushButton3_Click() {
     QStringList paths;
     trap.at(112, [&] { paths = OpenFilesPaths(files); });
     const int line = files.size() == 1 ? 118 : 132;
+    if (IsSaving)
+        return;  // a run began while the dialog was open
     for (const QString& path : paths)
         trap.at(line, [&] { list.Append(path); });
     // The next dialog starts where these files were found.
@@ -237,6 +243,8 @@ void Form1::PushButton3_Click() {
 // "Add All Excel Files In Folder": a file-name pattern, a folder, and every matching file in
 // and below it.
 void Form1::PushButton4_Click() {
+    if (IsSaving)
+        return;
     Trap trap(Literal::PushButton4_Click);
     QString answer;
     trap.at(100, [&] {
@@ -262,23 +270,29 @@ void Form1::PushButton4_Click() {
     QStringList paths;
     const QString pattern = FolderScanPattern(answer);
     trap.at(114, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(folder, pattern); }); });
-    trap.at(128, [&] { ListViewItems(ListView1).AppendAll(paths); });
+    // A run may have begun while the folder was scanned.
+    if (!IsSaving)
+        trap.at(128, [&] { ListViewItems(ListView1).AppendAll(paths); });
     trap.at(132, [&] { setMousePointer(MousePointer::Default); });
 }
 
 // Files and folders dropped from the desktop: a file as dropped, a folder as the workbooks in
 // and below it.
-bool Form1::ListView1_OLEDragOver(const QMimeData* mime) { return !DroppedPaths(mime).isEmpty(); }
+bool Form1::ListView1_OLEDragOver(const QMimeData* mime) { return !IsSaving && !DroppedPaths(mime).isEmpty(); }
 
 void Form1::ListView1_OLEDragDrop(const QMimeData* mime) { AddDroppedPaths(DroppedPaths(mime)); }
 
 void Form1::AddDroppedPaths(const QStringList& dropped) {
+    if (IsSaving)
+        return;  // the list stays as the run found it
     Trap trap(DropLiteral);
     ListViewItems list(ListView1);
     for (const QString& path : dropped) {
         if (IsFolder(path)) {
             QStringList paths;
             trap.at(212, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderWorkbookPaths(path); }); });
+            if (IsSaving)
+                return;  // a run began while the folder was scanned
             trap.at(213, [&] { list.AppendAll(paths); });
         } else {
             trap.at(220, [&] { list.Append(path); });
@@ -288,6 +302,8 @@ void Form1::AddDroppedPaths(const QStringList& dropped) {
 
 // "Load Sample/Example Files".
 void Form1::PushButton5_Click() {
+    if (IsSaving)
+        return;
     Trap trap(Literal::PushButton5_Click);
     trap.at(100, [&] {
         ListViewItems list(ListView1);

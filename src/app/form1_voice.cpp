@@ -65,6 +65,13 @@ SpeechSettings CurrentSpeechSettings(const Form1& form) {
 }
 
 void Form1::Combo1_Click() {
+    if (IsSaving) {
+        // The run speaks in the voice chosen at Start; the list shows that one again.
+        const QSignalBlocker quiet(Combo1);
+        Combo1->setCurrentIndex(m_chosenVoice);
+        return;
+    }
+    m_chosenVoice = Combo1->currentIndex();
     // A failing store must not take the program down from inside the list's event.
     try {
         StoreVoiceChoice(Combo1->currentIndex(), Combo1->currentText());
@@ -74,6 +81,8 @@ void Form1::Combo1_Click() {
 }
 
 void Form1::PushButton8_Click() {
+    if (IsSaving)
+        return;  // refilling would change the voice list under the run
     Trap trap(Literal::PushButton8_Click);
     const bool filled = trap.value(100, false, [&] { return FillVoiceList(Combo1, false); });
     if (filled) {

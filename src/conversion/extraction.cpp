@@ -107,15 +107,22 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
         // The workbook's text keeps to one bound: a sheet that would pass it is refused before
         // its text is written, and, told once, ends the reading.
-        // Text cut short at the bound would pass for the whole workbook's: that costs it all.
-        bool tooLarge = false;
+        // Text cut short at the bound would pass for the whole workbook's: that costs it all. So
+        // does a run folder that takes no more text (a full disk): that is no fault of the sheet,
+        // and every further sheet would fail the same way.
+        bool endsReading = false;
         const QString sheetName = QString::fromStdString(workbook->sheets()[index].name);
         auto sheet = [&](int line, const auto& statement) {
             return trap.at(line, [&] {
                 try {
                     statement();
                 } catch (const WorkbookTextTooLarge&) {
-                    tooLarge = true;
+                    endsReading = true;
+                    wholeFailed = true;
+                    result.failure = CurrentFailureReason();
+                    throw;
+                } catch (const SheetTextNotWritten&) {
+                    endsReading = true;
                     wholeFailed = true;
                     result.failure = CurrentFailureReason();
                     throw;
@@ -131,7 +138,7 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
                                 OutputCapCheck(workbookPath, gatheredBytes),
                                 [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); });
             })) {
-            if (tooLarge)
+            if (endsReading)
                 break;
             continue;
         }

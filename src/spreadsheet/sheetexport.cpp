@@ -3,6 +3,7 @@
 #include "common/textfile.h"
 #include "spreadsheet/workbookfailure.h"
 
+#include <optional>
 #include <vector>
 
 namespace tonalith {
@@ -27,6 +28,18 @@ size_t fileLineCount(std::string_view text) {
         if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
             ++count;
     return count;
+}
+
+// Runs a write to a sheet's text file, telling its failure apart from the sheet's own.
+template <typename Write>
+void Writing(const Write& write) {
+    try {
+        write();
+    } catch (const SheetTextNotWritten&) {
+        throw;
+    } catch (const Failure& failure) {
+        throw SheetTextNotWritten(failure);
+    }
 }
 
 }  // namespace
@@ -61,13 +74,16 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                          const QString& sheetTextPath, const SheetSizeCheck& checkSize,
                          const SpokenLineSink& spokenLine) {
-    TextFileWriter writer(sheetTextPath);
+    std::optional<TextFileWriter> writer;
+    Writing([&] { writer.emplace(sheetTextPath); });
     uint64_t fileLine = 0;
     const uint64_t bytes = WriteSheetText(
         workbook, index, workbookPath,
         [&](std::string_view line, const std::string* spoken) {
-            writer.write(line);
-            writer.write("\n");
+            Writing([&] {
+                writer->write(line);
+                writer->write("\n");
+            });
             if (!spoken || !spokenLine) {
                 fileLine += spokenLine ? fileLineCount(line) : 0;
                 return;
@@ -82,7 +98,7 @@ uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& 
             fileLine += shown.size();
         },
         checkSize);
-    writer.close();
+    Writing([&] { writer->close(); });
     return bytes;
 }
 

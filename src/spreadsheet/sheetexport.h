@@ -1,6 +1,7 @@
 #pragma once
 // A sheet saved as Excel's "Text (Tab delimited)" would save it: one line per row.
 
+#include "common/failure.h"
 #include "spreadsheet/workbook.h"
 
 #include <QString>
@@ -32,6 +33,12 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 // Receives a line of the file that is said differently from how it reads: the line's number
 // in the file (counted from 0, each "\n", "\r\n" or lone "\r" ending one) and what is said.
 using SpokenLineSink = std::function<void(uint64_t line, std::string_view spoken)>;
+
+// The sheet's text file could not be written (a full disk): no fault of the sheet.
+class SheetTextNotWritten : public Failure {
+public:
+    explicit SheetTextNotWritten(const Failure& failure) : Failure(failure) {}
+};
 
 // The same into a file, each line ended by "\n", replacing the file; spokenLine, when given,
 // receives the file's lines that are said differently.

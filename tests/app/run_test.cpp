@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "app/form1runhost.h"
+#include "app/listviewitems.h"
 #include "app/qtdialogs.h"
 #include "app/textprogressbar.h"
 #include "common/appinfo.h"
@@ -12,22 +13,29 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 using namespace tonalith;
 using tonalith::testkit::ScriptedDialogs;
@@ -126,6 +134,85 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
 
     form.ProgressBar1->setRealValue(109);  // the join's cap passes 100 for the last workbook
     EXPECT_EQ(form.ProgressBar1->realValue(), 109);
+}
+
+// While a run goes on, the list and the voice stay as they were at Start, silently: a reorder, a
+// removal, clearing, adding by a drop or the samples, and another voice all do nothing, and the
+// run makes the MP3s of its plan, each in the voice chosen at Start.
+TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
+    testkit::ClearSettings();
+    Form1 form;
+    form.ListView1->setColumnCount(1);
+    form.show();
+    const QString data = testkit::MakeTempFolder(QStringLiteral("data"));
+    const QStringList plan{data + QStringLiteral("/A.csv"), data + QStringLiteral("/B.csv"),
+                           data + QStringLiteral("/C.csv")};
+    for (const QString& path : plan + QStringList{data + QStringLiteral("/D.csv")})
+        WriteBytesFile("Name\r\n" + FileNameOf(path).toUtf8() + "\r\n", path);
+    ListViewItems(form.ListView1).AppendAll(plan);
+    form.Option2->setChecked(true);
+    form.Combo1->addItems({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+    form.Combo1->setCurrentIndex(0);
+    QApplication::processEvents();
+
+    QTreeWidget* list = form.ListView1;
+    auto mouse = [list](QEvent::Type type, int row) {
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    auto meddle = [&] {
+        mouse(QEvent::MouseButtonPress, 0);  // carry A down to the end
+        mouse(QEvent::MouseMove, 2);
+        mouse(QEvent::MouseButtonRelease, 2);
+        list->setCurrentItem(list->topLevelItem(1));
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(list, &del);
+        form.ListView1_DblClick();
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/D.csv"))});
+        EXPECT_FALSE(form.ListView1_OLEDragOver(&dropped));
+        form.ListView1_OLEDragDrop(&dropped);
+        form.PushButton5->click();  // the sample files
+        form.PushButton2->click();  // clear
+        form.Combo1->setCurrentIndex(2);
+    };
+
+    const DefaultRunStages program;
+    testkit::StagesWith stages(program);
+    std::mutex mutex;
+    std::set<int> voices;
+    std::atomic<bool> meddled{false};
+    stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
+        {
+            const std::lock_guard lock(mutex);
+            voices.insert(speech.voiceIndex);
+        }
+        if (!meddled.exchange(true))
+            QMetaObject::invokeMethod(&form, meddle, Qt::BlockingQueuedConnection);
+        program.speak(text, wav, speech, {});
+    };
+    ScriptedDialogs dialogs;  // nothing is said but the run's end
+    dialogs.expectMessage(QStringLiteral("Done."));
+    Form1RunHost host(form);
+    RunConversion(host, stages);
+
+    EXPECT_TRUE(meddled);
+    QStringList listed;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        listed << list->topLevelItem(i)->text(0);
+    EXPECT_EQ(listed, plan);
+    EXPECT_EQ(form.Combo1->currentIndex(), 0);
+    EXPECT_EQ(voices, std::set<int>{0});
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.mp3")}, QDir::Files), (QStringList{"A.mp3", "B.mp3", "C.mp3"}));
+
+    // Once the run is over the window takes changes again.
+    form.Combo1->setCurrentIndex(1);
+    EXPECT_EQ(form.Combo1->currentIndex(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    form.ListView1_DblClick();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 
 TEST(StartButton, ConvertsAWorkbookWithTheProgramsOwnStages) {

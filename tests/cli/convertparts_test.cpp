@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <vector>
 
 namespace tonalith::cli {
 namespace {
@@ -206,6 +208,50 @@ TEST(ConsoleBlock, RedrawnInPlaceBelowTheLines) {
     plain.setBlock({QStringLiteral("never drawn")});
     plain.line(QStringLiteral("only lines"));
     EXPECT_EQ(plainErr.str(), "tonalith-cli: only lines\n");
+}
+
+// A workbook whose chunks differ a hundredfold in length, spoken and encoded at a fixed speed per
+// character on a clock of the test's own: from a tenth of the way on, the time left is within a
+// quarter of the time that really remains. An estimate by counts of chunks is far off here.
+TEST(Progress, TimeLeftFollowsTheTextNotTheChunks) {
+    const QList<qint64> chunks{300, 24000, 150, 9000, 600, 30000, 1200, 18000, 90, 12000};
+    constexpr double SpeakMsPerChar = 0.4, EncodeMsPerChar = 1.2;
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        BatchProgress progress({"long.xlsx"}, {200000}, 0);
+        // What the run tells, in the order of its clock: one worker speaks and encodes each chunk
+        // in turn; with two, chunk k+1 is spoken while chunk k is encoded.
+        std::vector<std::pair<qint64, std::function<void()>>> events;
+        events.push_back({0, [&] { progress.reading(0, 0); }});
+        events.push_back({300, [&] { progress.chunked(0, chunks, 300); }});
+        qint64 speaker = 300, encoder = 300;
+        for (int k = 1; k <= chunks.size(); ++k) {
+            const qint64 chars = chunks[k - 1];
+            const qint64 spokenAt = speaker + static_cast<qint64>(chars * SpeakMsPerChar);
+            events.push_back({speaker, [&progress, k, at = speaker] { progress.speaking(0, k, at); }});
+            events.push_back({spokenAt, [&progress, k, spokenAt] { progress.spoken(0, k, spokenAt); }});
+            const qint64 encodingAt = std::max(spokenAt, encoder);
+            encoder = encodingAt + static_cast<qint64>(chars * EncodeMsPerChar);
+            events.push_back({encodingAt, [&progress, k, encodingAt] { progress.encoding(0, k, encodingAt); }});
+            events.push_back({encoder, [&progress, k, at = encoder] { progress.encoded(0, k, at); }});
+            speaker = workers == 1 ? encoder : std::max(spokenAt, encodingAt);
+        }
+        const qint64 end = encoder + 1500;
+        events.push_back({encoder, [&progress, at = encoder] { progress.joining(0, at); }});
+        events.push_back({end, [&progress, end] { progress.finished(0, true, end); }});
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+        size_t next = 0;
+        for (qint64 now = 0; now < end; now += 250) {
+            for (; next < events.size() && events[next].first <= now; ++next)
+                events[next].second();
+            if (now < end / 10 || now > end * 9 / 10)
+                continue;
+            const double left = progress.overallSecondsLeft(now);
+            const double really = (end - now) / 1000.0;
+            ASSERT_NEAR(left, really, really / 4) << "at " << now << " ms of " << end;
+        }
+    }
 }
 
 TEST(Progress, SharesAndTimeLeft) {

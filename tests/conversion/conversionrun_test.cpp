@@ -11,13 +11,17 @@
 #include "support/standinspeech.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 #include <mutex>
@@ -404,6 +408,44 @@ TEST(ConversionRun, ChangesDuringARunDoNotReachIt) {
     EXPECT_FALSE(PathExists(data + QStringLiteral("/Added.mp3")));
     EXPECT_TRUE(QDir(out).isEmpty());
     EXPECT_EQ(voices, std::set<int>{0}) << "every chunk in the voice of the plan";
+}
+
+// A modal dialog opened on the window's thread while a run goes on turns an event loop of its
+// own; the run does not wait for it to close.
+TEST(ConversionRun, ChunksAreSpokenWhileADialogIsOpen) {
+    const QString data = MakeTempFolder(QStringLiteral("data"));
+    FakeHost host;
+    host.items = {Workbook(data, QStringLiteral("Long.xls"), 600)};
+    host.speed = -10;
+    const StandInStages standIn(nullptr, 0.05);
+    StagesWith stages(standIn);
+    stages.atOnce = 1;
+    std::atomic<int> spoken{0};
+    int whileOpen = -1;
+    const auto openBox = [&] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Tonalith"), QStringLiteral("Meanwhile"));
+        const int atOpen = spoken;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (spoken >= atOpen + 3)
+                box.done(0);
+        });
+        poll.start(5);
+        QTimer::singleShot(60000, &box, [&] { box.done(0); });  // the run is held up: give up
+        box.exec();
+        whileOpen = spoken - atOpen;
+    };
+    stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
+        if (++spoken == 1)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), openBox, Qt::QueuedConnection);
+        standIn.speak(text, wav, speech, {});
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(Done());
+    RunConversion(host, stages);
+    EXPECT_GE(whileOpen, 3) << "chunks spoken while the box was open";
+    EXPECT_GT(spoken, 4) << "the workbook has chunks left once the box closes";
+    EXPECT_TRUE(PathExists(data + QStringLiteral("/Long.mp3")));
 }
 
 // A workbook that could not be read, and one whose part failed to encode, keep the MP3 they
