@@ -117,8 +117,8 @@ private:
             // Colours do not change the text.
         } else {
             // Calendar and numeral-system tags such as [DBNum1], [ENG], [JPN].
-            for (char c : body)
-                if (!std::isalnum(static_cast<unsigned char>(c)))
+            for (char ch : body)
+                if (!std::isalnum(static_cast<unsigned char>(ch)))
                     ok_ = false;
             localeTag_ = true;
         }
