@@ -353,8 +353,9 @@ TEST(ConvertTool, CtrlCStopsCleanly) {
         // The earlier files are not the program's: kept, and any MP3 made sits beside them whole.
         EXPECT_EQ(ReadBytes(data + QLatin1Char('/') + name + QStringLiteral(".mp3")), "earlier " + name.toUtf8());
         const QString made = data + QLatin1Char('/') + name + QStringLiteral(" (2).mp3");
-        if (QFileInfo::exists(made))
+        if (QFileInfo::exists(made)) {
             EXPECT_GT(CountMpegFrames(ReadBytes(made)), 10) << name.toStdString() << ": an MP3 is a whole one";
+        }
     }
     // No encoder of the run lives on: each would name the run's TEMP in its arguments.
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {

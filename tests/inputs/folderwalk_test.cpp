@@ -178,8 +178,9 @@ TEST(FolderWalk, AScanEndsWhenAskedToStop) {
         const QStringList part = FolderScanPaths(root, "*.*", [&] { return ++asked > answers; });
         SCOPED_TRACE(answers);
         EXPECT_EQ(part, whole.mid(0, part.size())) << "what a stopped scan gives is a start of the whole";
-        if (answers == 0)
+        if (answers == 0) {
             EXPECT_TRUE(part.isEmpty());
+        }
     }
 }
 
