@@ -19,7 +19,7 @@ using biff::FormatError;
 
 // Every reader words its failures the same way: the file, then why it cannot be read.
 Failure cannotRead(const QString& path, const QString& reason, int number = FailureNumber::TypeMismatch) {
-    return Failure(QStringLiteral("%1 cannot be read: %2").arg(path, reason), number);
+    return WorkbookFailure(path, reason, number);
 }
 
 Failure describe(const FormatError& error, const QString& path) {
