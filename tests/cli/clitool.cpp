@@ -88,4 +88,10 @@ QString UsableStrace() {
     return works ? strace : QString();
 }
 
+void PrepareForTracing(QProcessEnvironment& environment) {
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+}
+
 }  // namespace tonalith::testkit

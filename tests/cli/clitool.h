@@ -39,5 +39,8 @@ QString WriteCsv(const QString& path, int rows, const QString& word = QStringLit
 QStringList NamesIn(const QString& folder, const QString& pattern);
 // strace, when it is installed and allowed to trace here (a container may forbid it); else empty.
 QString UsableStrace();
+// Readies the environment of a program run under strace: in a build with AddressSanitizer,
+// the leak check at exit cannot work under ptrace and would fail the run, so it is turned off.
+void PrepareForTracing(QProcessEnvironment& environment);
 
 }  // namespace tonalith::testkit

@@ -51,6 +51,7 @@ TEST(SharedOutputFolder, TheMp3IsSyncedBeforeItIsNamed) {
     process.setWorkingDirectory(world.workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TEMP"), world.temp);
+    PrepareForTracing(environment);
     process.setProcessEnvironment(environment);
     process.start(
         strace, {"-f", "-e", "trace=fsync,fdatasync,link,linkat,rename,renameat,renameat2", "-o", trace,

@@ -50,6 +50,8 @@ TEST(ConvertWithoutSound, NeverReachesTheSoundServer) {
             process.setProgram(cli);
             process.setArguments(arguments);
         } else {
+            PrepareForTracing(environment);
+            process.setProcessEnvironment(environment);
             process.setProgram(strace);
             process.setArguments(QStringList{QStringLiteral("-f"), QStringLiteral("-e"),
                                              QStringLiteral("trace=connect"), QStringLiteral("-o"), trace, cli} +
