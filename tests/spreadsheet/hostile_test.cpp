@@ -28,7 +28,19 @@
 namespace tonalith::testkit {
 namespace {
 
+// AddressSanitizer's shadow memory and its quarantine of freed blocks add to every process's
+// peak; the bound of 256 MB holds for the program as it is shipped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long PeakLimitKb = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long PeakLimitKb = 512 * 1024;
+#else
 constexpr long PeakLimitKb = 256 * 1024;
+#endif
+#else
+constexpr long PeakLimitKb = 256 * 1024;
+#endif
 
 struct ChildOutcome {
     int code = -1;  // 0: the expected words; 1: other words; 2: read without a failure
