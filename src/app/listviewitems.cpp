@@ -1,10 +1,13 @@
 #include "listviewitems.h"
 
+#include "common/paths.h"
 #include "common/wait.h"
 #include "conversion/runreport.h"
 
 #include <QElapsedTimer>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 namespace tonalith {
 namespace {
@@ -51,13 +54,28 @@ QTreeWidgetItem* ListViewItems::newItem(const QString& path) {
         for (int i = 0; i < m_view->topLevelItemCount(); ++i)
             m_listed->insert(KeyOf(m_view->topLevelItem(i)));
     }
-    const QString key = SameFileKey(path);
+    const QString key = sameFileKey(path);
     if (m_listed->contains(key))
         return nullptr;
     m_listed->insert(key);
     auto* item = new QTreeWidgetItem(QStringList{path});
     item->setData(0, SameFileRole, key);
     return item;
+}
+
+QString ListViewItems::sameFileKey(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    struct stat info {};
+    // A link, a name that moves within the folders, or no file at all: the whole path is looked at.
+    if (slash < 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        ::lstat(NativePath(path).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return SameFileKey(path);
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    auto real = m_realFolders.constFind(folder);
+    if (real == m_realFolders.cend())
+        real = m_realFolders.insert(folder, SameFileKey(folder));
+    return (real->endsWith(QLatin1Char('/')) ? *real : *real + QLatin1Char('/')) + name;
 }
 
 void ListViewItems::Append(const QString& path) {

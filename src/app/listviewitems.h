@@ -5,6 +5,7 @@
 
 #include "inputs/inputlist.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QSet>
@@ -37,11 +38,15 @@ public:
 private:
     // An item for the path, or null when its file is listed already.
     QTreeWidgetItem* newItem(const QString& path);
+    // SameFileKey(path), asking for each folder's real path once: the thousands of files of a
+    // folder scan share few folders.
+    QString sameFileKey(const QString& path);
 
     QTreeWidget* m_view;
     // The real paths of the listed files, gathered once and kept up to date by this object's own
     // additions; forgotten when anything else changes the list (while the event loop turns).
     std::optional<QSet<QString>> m_listed;
+    QHash<QString, QString> m_realFolders;
     bool m_adding = false;
     QList<QMetaObject::Connection> m_watches;
 };
