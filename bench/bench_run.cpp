@@ -72,7 +72,6 @@ public:
     QString progressText() override { return text; }
     void setProgressText(const QString& t) override { text = t; }
     void setBusy(bool) override {}
-    void mp3Made(const MadeMp3&) override {}
 };
 
 int EspeakEnglish() {

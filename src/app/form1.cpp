@@ -2,6 +2,7 @@
 
 #include "form1_voice.h"
 #include "textprogressbar.h"
+#include "voicecombobox.h"
 
 #include "common/appinfo.h"
 #include "common/dialogs.h"
@@ -132,7 +133,9 @@ void Form1::buildControls() {
     Slider2->setTickInterval(1);
 
     Frame2 = frame(this, "Frame2", "Voice Used", 120, 5910, 7800, 810);
-    Combo1 = make<QComboBox>(Frame2, "Combo1", 120, 330, 3840, 345);
+    auto* voices = make<VoiceComboBox>(Frame2, "Combo1", 120, 330, 3840, 345);
+    voices->refuseWhile([this] { return IsSaving; });
+    Combo1 = voices;
     PushButton6 = button(Frame2, "PushButton6", "Add Voices", 4080, 300, 1680, 405);
     PushButton8 = button(Frame2, "PushButton8", "Refresh List", 5880, 300, 1800, 405);
 

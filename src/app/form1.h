@@ -101,13 +101,9 @@ public:
     // Paths named on the command line come this way too.
     void AddDroppedPaths(const QStringList& paths);
 
-    // The closing message of a run, with a button that opens the folder the results went to.
-    // firstMp3: the first MP3 the run made, or empty.
-    void TellDone(const QString& text, const QString& firstMp3);
-    // Where the results of a run went: the output folder, or beside the workbooks the folder of
-    // the first MP3 made (of the first workbook when none was made). No trailing "/".
-    QString ResultsFolder(const QString& firstMp3) const;
-    // The box that closes a run ("Done." and its lists), from the run's report.
+    // The box that closes a run ("Done." and its lists), from the run's report, with a button
+    // that opens the folder the results went to (as the run's plan had it, whatever the window
+    // says now).
     void ShowRunReport(const RunReport& report);
 
 public slots:

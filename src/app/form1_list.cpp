@@ -187,9 +187,7 @@ bool Form1::ListView1_MouseMove(const QPoint& position, int screenY) {
     QTreeWidgetItem* hovered = ListView1->itemAt(position);
     QTreeWidgetItem* carried = m_carriedItem.isValid() ? ListView1->topLevelItem(m_carriedItem.row()) : nullptr;
     if (carried && hovered && carried->text(0) != hovered->text(0)) {
-        const QString saved = carried->text(0);
-        carried->setText(0, hovered->text(0));
-        hovered->setText(0, saved);
+        ListViewItems::SwapPaths(carried, hovered);
         ListView1->setCurrentItem(hovered);
         m_carriedItem = QPersistentModelIndex(ListView1->indexFromItem(hovered));
         const int row = ListView1->indexOfTopLevelItem(hovered);

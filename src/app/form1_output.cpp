@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTreeWidget>
 
 namespace tonalith {
 
@@ -58,29 +57,6 @@ void Form1::PushButton7_Click() {
         trap.at(106, [&] { Text1->setText(chosen + QLatin1Char('/')); });
     else
         trap.at(108, [&] { Text1->setText(chosen); });
-}
-
-}  // namespace tonalith
-
-namespace tonalith {
-
-QString Form1::ResultsFolder(const QString& firstMp3) const {
-    QString folder;
-    if (Option1->isChecked())
-        folder = CleanPath(ExpandHome(Text1->text()));
-    else if (!firstMp3.isEmpty())
-        folder = FolderOf(firstMp3);
-    else if (ListView1->topLevelItemCount() > 0)
-        folder = FolderOf(ListView1->topLevelItem(0)->text(0));
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
-
-void Form1::TellDone(const QString& text, const QString& firstMp3) {
-    const QString folder = ResultsFolder(firstMp3);
-    if (dialogs().messageWithAction(text, ApplicationTitle(), QStringLiteral("Open Folder")))
-        OpenOrTell(folder);
 }
 
 }  // namespace tonalith

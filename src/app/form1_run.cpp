@@ -2,6 +2,7 @@
 #include "form1.h"
 #include "form1runhost.h"
 
+#include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "conversion/conversionrun.h"
 #include "conversion/runreport.h"
@@ -13,16 +14,9 @@ void Form1::PushButton1_Click() {
     RunConversion(host);
 }
 
-// "Done." and its lists, with a way to the folder the first MP3 went to.
 void Form1::ShowRunReport(const RunReport& report) {
-    QString firstMp3;
-    for (const WorkbookReport& book : report.workbooks) {
-        if (book.made()) {
-            firstMp3 = book.mp3Path;
-            break;
-        }
-    }
-    TellDone(DoneMessage(report), firstMp3);
+    if (dialogs().messageWithAction(DoneMessage(report), ApplicationTitle(), QStringLiteral("Open Folder")))
+        OpenOrTell(ResultsFolder(report));
 }
 
 }  // namespace tonalith

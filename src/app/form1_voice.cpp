@@ -66,7 +66,8 @@ SpeechSettings CurrentSpeechSettings(const Form1& form) {
 
 void Form1::Combo1_Click() {
     if (IsSaving) {
-        // The run speaks in the voice chosen at Start; the list shows that one again.
+        // The run speaks in the voice chosen at Start. The list refuses the user's own changes
+        // (voicecombobox.h); one made by other means gives way, and the list shows that voice again.
         const QSignalBlocker quiet(Combo1);
         Combo1->setCurrentIndex(m_chosenVoice);
         return;

@@ -49,9 +49,6 @@ void Form1RunHost::setProgressText(const QString& text) { form().ProgressBar1->s
 
 void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
 
-// The window tells the MP3s made from the run's report at its end.
-void Form1RunHost::mp3Made(const MadeMp3&) {}
-
 void Form1RunHost::showShare(double share, double secondsLeft) {
     if (!m_titled) {
         m_title = form().windowTitle();

@@ -24,7 +24,6 @@ public:
     QString progressText() override;
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
-    void mp3Made(const MadeMp3& made) override;
     // The share and the time left in the window's title: "37% · about 4 min left · Tonalith".
     void showShare(double share, double secondsLeft) override;
     // Restores the title, then shows the closing box.

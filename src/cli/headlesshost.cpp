@@ -65,9 +65,6 @@ void HeadlessHost::setProgressText(const QString& text) {
 
 void HeadlessHost::setBusy(bool) { m_gate.checkpoint(); }
 
-// The report says where the MP3 went.
-void HeadlessHost::mp3Made(const MadeMp3&) {}
-
 // Kept, not checked at the gate: the MP3 is in place, and stopping now would lose its name.
 void HeadlessHost::runFinished(const RunReport& report) { m_report = report; }
 

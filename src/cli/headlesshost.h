@@ -34,7 +34,6 @@ public:
     QString progressText() override;
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
-    void mp3Made(const MadeMp3& made) override;
     void runFinished(const RunReport& report) override;
 
     // What the run said became of the workbook; no workbook in it when the run did not get that

@@ -73,12 +73,16 @@ qint64 NowMs() {
         .count();
 }
 
-std::vector<qint64> FileSizes(const QStringList& paths) {
-    std::vector<qint64> sizes;
+QList<qint64> FileSizes(const QStringList& paths) {
+    QList<qint64> sizes;
     for (const QString& path : paths)
-        sizes.push_back(QFileInfo(path).size());
+        sizes << QFileInfo(path).size();
     return sizes;
 }
+
+// While chunks are at work the bar and the title move on between the chunks' ends at least this
+// often, as the share estimates the progress inside each chunk.
+constexpr qint64 ShareShownEveryMs = 500;
 
 // The failure being thrown, of the kind given unless the speech worker stopped answering.
 RunFailure CurrentRunFailure(FailureKind kind) {
@@ -101,7 +105,9 @@ public:
           m_outputs(outputs),
           m_trap(trap),
           m_plan(std::move(plan)),
-          m_share(FileSizes(m_plan.workbooks), NowMs()) {}
+          m_share(FileSizes(m_plan.workbooks), NowMs()) {
+        m_report.output = m_plan.output;
+    }
 
     void run() {
         QString encoderProgram;
@@ -118,7 +124,7 @@ public:
             book.workbookPath = m_plan.workbooks[i - 1];
             book.listedTwice = m_plan.repeated.contains(book.workbookPath);
             workbook(i, book);
-            m_share.finished(static_cast<size_t>(i - 1));
+            m_share.finished(i - 1, book.made(), NowMs());
             showShare();
             m_report.workbooks.push_back(std::move(book));
         }
@@ -135,13 +141,17 @@ private:
     void caption() {
         m_host.setProgressText(ProgressCaption(m_fileIndex, static_cast<int>(m_plan.workbooks.size()), m_stepCount));
     }
-    // The bar follows the share of the plan's text done.
+    // The bar follows the share of the plan's text done. It never goes back: the estimate of the
+    // chunks at work may, as the speeds measured change.
     void showShare() {
-        const double share = m_share.share();
+        const qint64 now = NowMs();
+        const double share = std::max(m_shownShare, m_share.share(now));
+        m_shownShare = share;
         m_host.setProgressValue(share * 100.0);
-        m_host.showShare(share, m_share.secondsLeft(NowMs()));
+        m_host.showShare(share, m_share.secondsLeft(now));
+        m_shareShownMs = now;
     }
-    size_t bookIndex() const { return static_cast<size_t>(m_fileIndex - 1); }
+    int bookIndex() const { return m_fileIndex - 1; }
 
     void workbook(int i, WorkbookReport& book) {
         const QString& workbookPath = book.workbookPath;
@@ -154,6 +164,7 @@ private:
             }
         });
         m_trap.at(122, [&] { m_host.setBusy(true); });
+        m_share.reading(i - 1, NowMs());
         m_trap.at(124, [&] { showShare(); });
         m_trap.at(126, [&] { m_host.setProgressText(QStringLiteral("Processing: ") + FileNameOf(workbookPath)); });
         m_trap.at(130, [&] { tick(); });
@@ -198,7 +209,7 @@ private:
         // MP3 in the output folder is the tag followed by the parts, put in place when complete.
         ChapterPlan chapters(ReadSheetStarts(file(SheetStartsFileName)));
         std::vector<Chunk> chunks(static_cast<size_t>(chunkCount));
-        qint64 chars = 0;
+        QList<qint64> chunkChars;
         for (int j = 1; j <= chunkCount; ++j) {
             Chunk& chunk = chunks[static_cast<size_t>(j - 1)];
             chunk.number = j;
@@ -206,10 +217,9 @@ private:
             chunk.wav = file(ChunkName("output", j, ".wav"));
             chunk.part = file(ChunkName("output", j, ".mp3"));
             chunk.markLines = chapters.nextChunk(CountLines(chunk.text));
-            chunk.chars = QFileInfo(chunk.text).size();
-            chars += chunk.chars;
+            chunkChars << QFileInfo(chunk.text).size();
         }
-        m_share.textKnown(bookIndex(), chars);
+        m_share.chunked(bookIndex(), chunkChars, NowMs());
         const bool complete = speakAndEncode(chunks, book);
         QStringList parts;
         for (const Chunk& chunk : chunks)
@@ -220,8 +230,10 @@ private:
                 chapters.spoken(chunk.marks);
         m_trap.at(192, [&] { tick(); });
         m_trap.at(194, [&] { caption(); });
-        if (complete)
+        if (complete) {
+            m_share.joining(bookIndex(), NowMs());
             place(book, outputPath, parts, chapters);
+        }
         for (const QString& part : parts)
             m_trap.at(226, [&] { DeleteFileQuiet(part); });
     }
@@ -229,7 +241,6 @@ private:
     struct Chunk {
         int number = 0;
         QString text, wav, part;
-        qint64 chars = 0;
         std::vector<int64_t> markLines;
         std::vector<int64_t> marks;
         bool encodeStarted = false;
@@ -271,6 +282,7 @@ private:
                 if (!book.partlySpoken)
                     book.partlySpoken = !VoiceSpeaksAllOf(chunk.text, speech);
                 const RunStages& stages = m_stages;
+                m_share.speaking(bookIndex(), chunk.number, NowMs());
                 const int task = tasks.start([&stages, &chunk, speech] {
                     chunk.marks = stages.speak(chunk.text, chunk.wav, speech, chunk.markLines);
                 });
@@ -283,6 +295,7 @@ private:
             chunk.encodeStarted = true;
             auto result = std::make_shared<int>(-1);
             const RunStages& stages = m_stages;
+            m_share.encoding(bookIndex(), chunk.number, NowMs());
             const int task = tasks.start(
                 [&stages, &chunk, encoder, result] { *result = stages.encode(chunk.wav, chunk.part, encoder); });
             working.emplace(task, Work{&chunk, Step::Encoding, result});
@@ -330,7 +343,7 @@ private:
                         fail({FailureKind::Speech, {}});
                         continue;
                     }
-                    m_share.done(bookIndex(), static_cast<double>(chunk.chars) / 2);
+                    m_share.spoken(bookIndex(), chunk.number, NowMs());
                     m_trap.at(176, [&] { tick(); });
                     m_trap.at(178, [&] { caption(); });
                     spoken.push_back(&chunk);
@@ -344,11 +357,11 @@ private:
                     if (!encoded)
                         fail({FailureKind::Encoding, {}});  // a part that failed to encode would corrupt the MP3
                     else
-                        m_share.done(bookIndex(), static_cast<double>(chunk.chars) / 2);
+                        m_share.encoded(bookIndex(), chunk.number, NowMs());
                     m_trap.at(188, [&] { DeleteFileQuiet(chunk.wav); });
                 }
             }
-            if (!ended.empty())
+            if (!ended.empty() || NowMs() - m_shareShownMs >= ShareShownEveryMs)
                 showShare();
             if (!complete) {
                 // The chunks spoken after a failed one will not be part of an MP3.
@@ -405,7 +418,6 @@ private:
         book.mp3Path = written;
         book.numberedName = written != outputPath;
         book.chapters = chapters;
-        m_host.mp3Made({book.workbookPath, written, chapters});
     }
 
     // Statements 200 to 222: the join; the path written, or empty.
@@ -446,6 +458,8 @@ private:
     Trap& m_trap;
     const RunPlan m_plan;
     RunShare m_share;
+    qint64 m_shareShownMs = 0;
+    double m_shownShare = 0;
     RunReport m_report;
     std::unique_ptr<RunFolder> m_folder;
     int m_stepCount = 0;

@@ -39,7 +39,7 @@ qint64 SizeOf(const QString& path) {
 
 }  // namespace
 
-qint64 EncodingLimitMs(const QString& wavPath) {
+qint64 EncodingLimitMs(const QString& wavPath, const EncoderLimits& limits) {
     // The byte rate of the WAV's format chunk where it has the usual 44-byte header; the speech
     // engine's own 22,050 Hz, 16-bit mono otherwise.
     qint64 bytesPerSecond = 44100;
@@ -54,17 +54,18 @@ qint64 EncodingLimitMs(const QString& wavPath) {
         }
     }
     const qint64 audioMs = SizeOf(wavPath) * 1000 / bytesPerSecond;
-    return std::max<qint64>(0, audioMs) * EncodingTimesRealTime + EncodingLimitSlackMs;
+    return std::max<qint64>(0, audioMs) * limits.timesRealTime + limits.slackMs;
 }
 
 namespace {
 
-// Runs the encoder like ShellAndTick, ending it when its MP3 has not grown for silenceLimitMs or
+// Runs the encoder like ShellAndTick, ending it when its MP3 has not grown for the silence limit or
 // when it has taken longer than its WAV's length allows. Throws Failure with the reason when it
 // did not end well.
 int Encode(const QString& program, const QStringList& arguments, const QString& wavPath, const QString& mp3Path,
-           const std::function<void()>& tick, int silenceLimitMs) {
-    const qint64 overallMs = EncodingLimitMs(wavPath);
+           const std::function<void()>& tick, const EncoderLimits& limits) {
+    const int silenceLimitMs = limits.silenceMs;
+    const qint64 overallMs = EncodingLimitMs(wavPath, limits);
     StartedChild started = StartChild(program, arguments);
     if (!started.child)
         return started.startFailure;
@@ -125,7 +126,7 @@ QString FindEncoder() {
 }
 
 int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& encoder, const std::function<void()>& tick,
-             int silenceLimitMs) {
+             const EncoderLimits& limits) {
     Trap trap(Literal::WAVToMP3);
     QString program;
     QStringList arguments;
@@ -133,7 +134,7 @@ int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& enco
     trap.at(100, [&] { program = encoder; });
     // Each path is one argument of its own: no shell ever reads it.
     trap.at(102, [&] { arguments = {QStringLiteral("-h"), wavPath, mp3Path}; });
-    trap.at(106, [&] { result = Encode(program, arguments, wavPath, mp3Path, tick, silenceLimitMs); });
+    trap.at(106, [&] { result = Encode(program, arguments, wavPath, mp3Path, tick, limits); });
     return result;
 }
 

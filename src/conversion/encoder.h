@@ -11,23 +11,27 @@ namespace tonalith {
 // there is none.
 QString FindEncoder();
 
-// How long the encoder may go without adding to its MP3 before it is taken for hung and ended.
-inline constexpr int EncoderSilenceLimitMs = 60000;
+// How long an encoding may go on before the encoder is taken for hung and ended.
+struct EncoderLimits {
+    // Without adding to its MP3.
+    int silenceMs = 60000;
+    // In all, however steadily it writes: this many times its WAV's length, plus the slack.
+    // Generous for the slowest machine, finite for an encoder that trickles.
+    qint64 timesRealTime = 10;
+    qint64 slackMs = 60000;
+};
 
-// An encoding may take at most this many times its WAV's length, plus the slack, however
-// steadily it writes: generous for the slowest machine, finite for an encoder that trickles.
-inline constexpr qint64 EncodingTimesRealTime = 10;
-inline constexpr qint64 EncodingLimitSlackMs = 60000;
-qint64 EncodingLimitMs(const QString& wavPath);
+// The overall limit of encoding this WAV file.
+qint64 EncodingLimitMs(const QString& wavPath, const EncoderLimits& limits = {});
 
 // Encodes one WAV file with the encoder, run with exactly three arguments: -h, the WAV path and
 // the MP3 path. tick is called on every poll of the wait. Returns the encoder's exit code or the
 // start-failure result; 0 only for an MP3 that is a clean run of MPEG frames.
 //
 // Failures are reported under the procedure's own name, each with its reason: an encoder that
-// wrote nothing new for silenceLimitMs (it is ended), one that crashed, one that failed (on a
-// full disk: "No space left on device"), and output that is not MP3.
+// passed one of the limits (it is ended, with whatever it started), one that crashed, one that
+// failed (on a full disk: "No space left on device"), and output that is not MP3.
 int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& encoder,
-             const std::function<void()>& tick = {}, int silenceLimitMs = EncoderSilenceLimitMs);
+             const std::function<void()>& tick = {}, const EncoderLimits& limits = {});
 
 }  // namespace tonalith

@@ -23,6 +23,19 @@ namespace tonalith {
 
 namespace {
 
+// Whether the failure being thrown costs the whole workbook rather than one sheet: text cut short
+// at the bound, or a run folder that takes no more text. Call inside a catch block.
+bool CostsTheWorkbook() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return dynamic_cast<const WorkbookTextTooLarge*>(&failure) ||
+               dynamic_cast<const SheetTextNotWritten*>(&failure);
+    } catch (...) {
+        return false;
+    }
+}
+
 // Progress texts made on a worker, handed to the caller's thread in the order they were made.
 class ProgressQueue {
 public:
@@ -116,18 +129,14 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
             return trap.at(line, [&] {
                 try {
                     statement();
-                } catch (const WorkbookTextTooLarge&) {
-                    endsReading = true;
-                    wholeFailed = true;
-                    result.failure = CurrentFailureReason();
-                    throw;
-                } catch (const SheetTextNotWritten&) {
-                    endsReading = true;
-                    wholeFailed = true;
-                    result.failure = CurrentFailureReason();
-                    throw;
                 } catch (...) {
-                    result.unreadableSheets.push_back({sheetName, CurrentFailureReason()});
+                    if (CostsTheWorkbook()) {
+                        endsReading = true;
+                        wholeFailed = true;
+                        result.failure = CurrentFailureReason();
+                    } else {
+                        result.unreadableSheets.push_back({sheetName, CurrentFailureReason()});
+                    }
                     throw;
                 }
             });

@@ -73,9 +73,6 @@ void MainThreadHost::setProgressText(const QString& text) {
 void MainThreadHost::setBusy(bool busy) {
     OnWindowThread([&] { m_host.setBusy(busy); });
 }
-void MainThreadHost::mp3Made(const MadeMp3& made) {
-    OnWindowThread([&] { m_host.mp3Made(made); });
-}
 void MainThreadHost::showShare(double share, double secondsLeft) {
     OnWindowThread([&] { m_host.showShare(share, secondsLeft); });
 }

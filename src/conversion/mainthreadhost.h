@@ -22,7 +22,6 @@ public:
     QString progressText() override;
     void setProgressText(const QString& text) override;
     void setBusy(bool busy) override;
-    void mp3Made(const MadeMp3& made) override;
     void showShare(double share, double secondsLeft) override;
     void runFinished(const RunReport& report) override;
 

@@ -5,22 +5,12 @@
 // made meanwhile do not reach the run.
 
 #include "common/dialogs.h"
-#include "conversion/id3tag.h"
 #include "conversion/runreport.h"
 #include "voice/speak.h"
 
 #include <QString>
 
-#include <vector>
-
 namespace tonalith {
-
-// A workbook's MP3 as the run put it in place.
-struct MadeMp3 {
-    QString workbookPath;
-    QString path;  // the name actually written: "Book (2).mp3" where "Book.mp3" was taken
-    std::vector<Chapter> chapters;
-};
 
 class RunHost {
 public:
@@ -45,9 +35,6 @@ public:
 
     // Shows that work is in progress (the window's busy pointer).
     virtual void setBusy(bool busy) = 0;
-
-    // A workbook's MP3 is in place.
-    virtual void mp3Made(const MadeMp3& made) = 0;
 
     // How much of the plan's text has been spoken and encoded (0 to 1), and the seconds still
     // to go at the pace so far (negative while there is too little to go by).

@@ -5,30 +5,53 @@
 #include "common/trap.h"
 
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
+
+#include <algorithm>
 
 namespace tonalith {
 
+QString SameFileKey(const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : real;
+}
+
 QStringList DistinctWorkbooks(const QStringList& listed, QStringList* repeated) {
     QStringList distinct;
-    QSet<QString> seen, told;
+    struct First {
+        QString path;  // the path that listed the file first
+        bool told = false;
+    };
+    QHash<QString, First> firsts;  // by real path
     for (const QString& path : listed) {
-        // A file that does not exist has no real path; its own path stands for it.
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        const QString key = canonical.isEmpty() ? path : canonical;
-        if (!seen.contains(key)) {
-            seen.insert(key);
+        const QString key = SameFileKey(path);
+        const auto found = firsts.find(key);
+        if (found == firsts.end()) {
+            firsts.insert(key, First{path});
             distinct << path;
-        } else if (repeated && !told.contains(key)) {
-            told.insert(key);
-            for (const QString& first : distinct)
-                if (first == path || QFileInfo(first).canonicalFilePath() == key) {
-                    *repeated << first;
-                    break;
-                }
+        } else if (repeated && !found->told) {
+            found->told = true;
+            *repeated << found->path;
         }
     }
     return distinct;
+}
+
+QString ResultsFolder(const RunReport& report) {
+    QString folder;
+    if (report.output.toFolder) {
+        folder = CleanPath(report.output.folder);
+    } else {
+        const auto made = std::find_if(report.workbooks.begin(), report.workbooks.end(),
+                                       [](const WorkbookReport& book) { return book.made(); });
+        if (made != report.workbooks.end())
+            folder = FolderOf(made->mp3Path);
+        else if (!report.workbooks.empty())
+            folder = FolderOf(report.workbooks.front().workbookPath);
+    }
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 QString CurrentFailureReason() {

@@ -30,6 +30,10 @@ struct RunPlan {
     QString voiceName;  // the voice the tags name
 };
 
+// What tells files apart: the real path (links and "." or ".." resolved), or for a path that names
+// no file, the path itself. Two paths with the same key name the same file.
+QString SameFileKey(const QString& path);
+
 // Collapses workbooks listed more than once (the same file, by its real path, whatever path
 // named it) into their first place in the list; *repeated receives each of them once.
 QStringList DistinctWorkbooks(const QStringList& listed, QStringList* repeated);
@@ -74,8 +78,14 @@ struct WorkbookReport {
 };
 
 struct RunReport {
+    OutputChoice output;                    // the plan's, as it was at Start
     std::vector<WorkbookReport> workbooks;  // in the plan's order
 };
+
+// Where a run's results went, for the way to them: the plan's output folder, or beside the
+// workbooks the folder of the first MP3 made (of the first workbook when none was made). No
+// trailing "/" but for the root; empty when the run had no workbook.
+QString ResultsFolder(const RunReport& report);
 
 // Why an MP3 holds only part of its workbook's text.
 inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot speak this text's language");

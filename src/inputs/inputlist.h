@@ -15,7 +15,8 @@ public:
     // Items are numbered from 1 in display order, which is also the processing order.
     virtual int count() const = 0;
     virtual QString item(int index) const = 0;
-    // Adds the path at the end, without any check: duplicates are allowed.
+    // Adds the path at the end. A list may pass over a file it holds already (the window's does);
+    // the plain list below takes every path.
     virtual void Append(const QString& path) = 0;
 
     // True when some item equals path exactly (letter case significant).

@@ -44,10 +44,11 @@ protected:
     QTreeWidget* list() { return form.ListView1; }
     QWidget* viewport() { return form.ListView1->viewport(); }
 
+    // Items as they stand, the same path twice included (the list's own adding passes over a
+    // file listed already).
     void fill(const QStringList& paths) {
-        ListViewItems items(list());
         for (const QString& p : paths)
-            items.Append(p);
+            new QTreeWidgetItem(list(), QStringList{p});
     }
     QStringList items() {
         QStringList out;
@@ -235,8 +236,8 @@ TEST_F(InputListView, AddFilesAppendsTheDialogsAnswer) {
     form.PushButton3->click();
     dialogs.expectOpenFiles({});  // cancelled
     form.PushButton3->click();
-    EXPECT_EQ(items(), (QStringList{"/data/first.xlsx", "/data/one.xlsx", "/data/a.xls", "/data/b.xls", "/data/a.xls",
-                                    "/a.xls", "/b.xls"}));
+    EXPECT_EQ(items(),
+              (QStringList{"/data/first.xlsx", "/data/one.xlsx", "/data/a.xls", "/data/b.xls", "/a.xls", "/b.xls"}));
     EXPECT_EQ(dialogs.records().first().title, title);
     // Excel's entry keeps its place; the one that shows every kind the program reads is preselected.
     EXPECT_EQ(dialogs.records().first().filters,
@@ -251,7 +252,40 @@ TEST_F(InputListView, AddFilesAppendsTheDialogsAnswer) {
     dialogs.expectOpenFiles(tooMany).expectMessage(
         "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
     form.PushButton3->click();
-    EXPECT_EQ(items().size(), 7);
+    EXPECT_EQ(items().size(), 6);
+}
+
+// A file that is listed already, by whatever path, is passed over without a word however it
+// comes again: the file dialog, a drop of the file or of its folder, a folder scan. Once removed
+// it can be added again, also after a reorder.
+TEST_F(InputListView, AFileListedAlreadyIsPassedOver) {
+    const QString root = testkit::MakeTempFolder();
+    testkit::MakeTree(root, {"Books/a.xlsx", "Books/b.xlsx"});
+    const QString a = root + "/Books/a.xlsx", b = root + "/Books/b.xlsx", link = root + "/link.xlsx";
+    ASSERT_EQ(::symlink(NativePath(a).constData(), NativePath(link).constData()), 0);
+    fill({a});
+
+    dialogs.expectOpenFiles({a, root + "/Books/../Books/a.xlsx", link, b, b});
+    form.PushButton3->click();
+    EXPECT_EQ(items(), (QStringList{a, b}));
+    form.AddDroppedPaths({root + "/Books", link, b});
+    EXPECT_EQ(items(), (QStringList{a, b}));
+    dialogs.expectInput(QString("xl*")).expectChooseFolder(root);
+    form.PushButton4->click();
+    EXPECT_EQ(items(), (QStringList{a, b}));
+
+    // The items' files move with their paths: after a swap, removing the item of a lets a in
+    // again and b stays out, also through an adder that knew the list before the removal.
+    ListViewItems list(this->list());
+    list.Append(a);  // listed already: nothing changes
+    ListViewItems::SwapPaths(this->list()->topLevelItem(0), this->list()->topLevelItem(1));
+    select(1);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(items(), QStringList{b});
+    list.Append(link);
+    list.Append(b);
+    EXPECT_EQ(items(), (QStringList{b, link}));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(InputListView, FileDialogStartsAtHomeThenWhereFilesWereLastAdded) {

@@ -1,6 +1,8 @@
 #include "app/form1.h"
+#include "app/form1runhost.h"
 #include "common/dialogs.h"
 #include "common/settings.h"
+#include "conversion/runreport.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
 
@@ -121,6 +123,9 @@ TEST(OutputLocation, ChooserStartsAtTheOutputFolderWithHomeForTilde) {
     }
 }
 
+// The box after a run opens the folder the run's plan sent the MP3s to: the output folder as
+// chosen at Start ("~" being home), or beside the workbooks the first MP3's folder, or the first
+// workbook's when none was made.
 TEST(OutputLocation, DoneOffersToOpenTheFolderOfTheResults) {
     const QString home = QDir::homePath();
     struct Case {
@@ -142,13 +147,19 @@ TEST(OutputLocation, DoneOffersToOpenTheFolderOfTheResults) {
         SCOPED_TRACE(c.name);
         testkit::ClearSettings();
         Form1 form;
-        form.AddDroppedPaths({QStringLiteral("/data/first/One.xlsx")});
         (c.toFolder ? form.Option1 : form.Option2)->click();
         form.Text1->setText(QString::fromUtf8(c.text));
+        RunReport report;
+        report.output = Form1RunHost(form).outputChoice();  // as the plan takes it at Start
+        WorkbookReport first, second;
+        first.workbookPath = QStringLiteral("/data/first/One.xlsx");
+        second.workbookPath = QStringLiteral("/data/books/Book.xlsx");
+        second.mp3Path = QString::fromUtf8(c.firstMp3);
+        report.workbooks = {first, second};
         {
             testkit::ScriptedDialogs dialogs;
-            dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes).expectOpenUrl(c.opened);
-            form.TellDone(QStringLiteral("Done."), QString::fromUtf8(c.firstMp3));
+            dialogs.expectMessage(DoneMessage(report), MessageAnswer::Yes).expectOpenUrl(c.opened);
+            form.ShowRunReport(report);
             ASSERT_EQ(dialogs.records().size(), 2);
             EXPECT_EQ(dialogs.records().first().action, QStringLiteral("Open Folder"));
         }
@@ -157,12 +168,13 @@ TEST(OutputLocation, DoneOffersToOpenTheFolderOfTheResults) {
     // Closed with OK: nothing opens. Where nothing can open the folder, its path is told.
     testkit::ClearSettings();
     Form1 form;
-    form.Text1->setText(QStringLiteral("/out/"));
+    RunReport report;
+    report.output = OutputChoice{true, false, QStringLiteral("/out/")};
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Ok);
-    form.TellDone(QStringLiteral("Done."), QString());
+    form.ShowRunReport(report);
     dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes)
         .expectOpenUrl(QStringLiteral("/out"), false)
         .expectMessage(CannotOpenMessage(QStringLiteral("/out")));
-    form.TellDone(QStringLiteral("Done."), QString());
+    form.ShowRunReport(report);
 }

@@ -215,6 +215,35 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
     EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 
+// The output folder changed while a run goes on neither moves the run's MP3s nor the folder
+// that the box at its end opens: both follow the choice made at Start.
+TEST(StartButton, OpenFolderGoesWhereThePlanSentTheMp3s) {
+    testkit::ClearSettings();
+    Form1 form;
+    const QString data = testkit::MakeTempFolder(QStringLiteral("data"));
+    const QString chosen = testkit::MakeTempFolder(QStringLiteral("chosen"));
+    const QString later = testkit::MakeTempFolder(QStringLiteral("later"));
+    WriteBytesFile("Month,Sales\r\nJanuary,120\r\n", data + QStringLiteral("/Sales.csv"));
+    AddItem(form, data + QStringLiteral("/Sales.csv"));
+    form.Option1->click();
+    form.Text1->setText(chosen + QLatin1Char('/'));
+
+    const DefaultRunStages program;
+    testkit::StagesWith stages(program);
+    stages.onExtract = [&](const QString& book, const QString& folder, const std::function<void(const QString&)>& bar) {
+        QMetaObject::invokeMethod(
+            &form, [&] { form.Text1->setText(later + QLatin1Char('/')); }, Qt::BlockingQueuedConnection);
+        return program.extract(book, folder, bar);
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes).expectOpenUrl(chosen);
+    Form1RunHost host(form);
+    RunConversion(host, stages);
+    EXPECT_EQ(form.Text1->text(), later + QLatin1Char('/'));
+    EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral("/Sales.mp3")));
+    EXPECT_TRUE(QDir(later).isEmpty());
+}
+
 TEST(StartButton, ConvertsAWorkbookWithTheProgramsOwnStages) {
     Form1 form;
     const QString data = testkit::MakeTempFolder(QStringLiteral("data"));

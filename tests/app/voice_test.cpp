@@ -16,6 +16,7 @@
 #include "voice/speechvoice.h"
 #include "voice/voicelist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -28,6 +29,8 @@
 #include <QSlider>
 #include <QTreeWidget>
 #include <QWheelEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,94 @@ TEST(VoiceList, ChoosingAVoiceIsRememberedForTheNextStart) {
     Form1 restarted;
     ASSERT_TRUE(FillVoiceList(restarted.Combo1, false));
     EXPECT_EQ(restarted.Combo1->currentIndex(), 1);
+}
+
+// While a run goes on the voice list keeps the voice chosen at Start, without a word: it does
+// not open, and neither a click, keys nor the wheel change it. It keeps its look. Once the run is
+// over it works as before.
+TEST(VoiceList, StaysAsItIsDuringARunWithoutAWord) {
+    testkit::ClearSettings();
+    testkit::ScriptedDialogs dialogs;  // any message fails the test
+    Form1 form;
+    form.show();
+    QComboBox* combo = form.Combo1;
+    combo->addItems({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+    combo->setCurrentIndex(1);
+    const QPoint middle = combo->rect().center();
+    auto click = [combo, middle] {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(middle), QPointF(combo->mapToGlobal(middle)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(combo, &event);
+        }
+    };
+    auto key = [combo](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers, text);
+        QApplication::sendEvent(combo, &event);
+    };
+    const std::pair<const char*, std::function<void()>> gestures[] = {
+        {"a click", click},
+        {"the down arrow", [&] { key(Qt::Key_Down); }},
+        {"the up arrow", [&] { key(Qt::Key_Up); }},
+        {"End", [&] { key(Qt::Key_End); }},
+        {"Page Down", [&] { key(Qt::Key_PageDown); }},
+        {"a letter that finds a voice", [&] { key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t")); }},
+        {"F4", [&] { key(Qt::Key_F4); }},
+        {"Alt and the down arrow", [&] { key(Qt::Key_Down, Qt::AltModifier); }},
+        {"space", [&] { key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); }},
+        {"the wheel",
+         [&] {
+             QWheelEvent wheel(QPointF(middle), QPointF(combo->mapToGlobal(middle)), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(combo, &wheel);
+         }},
+        {"a screen reader's open action", [&] { combo->showPopup(); }},
+    };
+    form.IsSaving = true;
+    for (const auto& [name, gesture] : gestures) {
+        SCOPED_TRACE(name);
+        gesture();
+        QApplication::processEvents();
+        EXPECT_EQ(combo->currentIndex(), 1);
+        EXPECT_FALSE(combo->view()->isVisible());
+    }
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_EQ(GetSetting(QStringLiteral("Combo1")), QStringLiteral("1"));
+
+    form.IsSaving = false;
+    key(Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    click();
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+}
+
+// The longest name among the installed voices is wider than the closed list at the window's
+// design size: the open list shows it whole, the tooltip gives it whole, and the window keeps
+// its size.
+TEST(VoiceList, TheLongestInstalledVoiceNameCanBeReadWhole) {
+    testkit::ClearSettings();
+    testkit::ScriptedDialogs dialogs;
+    Form1 form;
+    form.show();
+    const QSize design = form.size();
+    QComboBox* combo = form.Combo1;
+    ASSERT_TRUE(FillVoiceList(combo, true));
+    int longest = 0;
+    for (int i = 1; i < combo->count(); ++i)
+        if (combo->itemText(i).size() > combo->itemText(longest).size())
+            longest = i;
+    combo->setCurrentIndex(longest);
+    const QString name = combo->itemText(longest);
+    EXPECT_EQ(combo->toolTip(), name);
+
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(list->model()->index(longest, 0)).width())
+        << name.toStdString();
+    combo->hidePopup();
+    EXPECT_EQ(form.size(), design);
 }
 
 TEST(VoiceList, EngineThatCannotBeCreatedGivesTheNoVoicesMessageUnlessQuiet) {

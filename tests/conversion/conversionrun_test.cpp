@@ -33,16 +33,6 @@ namespace {
 
 QString Done(const QStringList& without = {}) { return DoneMessage(without); }
 
-// A workbook whose "text" (for the stand-in extraction) is `lines` lines.
-QString Workbook(const QString& folder, const QString& name, int lines = 3) {
-    QByteArray text;
-    for (int i = 0; i < lines; ++i)
-        text += "Row " + QByteArray::number(i) + "\tvalue\n";
-    const QString path = folder + QLatin1Char('/') + name;
-    WriteBytesFile(text, path);
-    return path;
-}
-
 }  // namespace
 
 TEST(ConversionRun, OutputPaths) {
@@ -153,8 +143,8 @@ TEST(ConversionRun, OneChunkReplacesTheProgramsOwnEarlierMp3) {
     EXPECT_TRUE(ReadFile(output).startsWith("ID3"));
     ASSERT_EQ(runner.starts.size(), 1);
     EXPECT_EQ(FileNameOf(runner.starts[0].value(3)), QStringLiteral("output001.mp3")) << "encoded in the run folder";
-    ASSERT_EQ(host.made.size(), 1u);
-    EXPECT_EQ(host.made[0].path, output);
+    ASSERT_EQ(host.made().size(), 1u);
+    EXPECT_EQ(host.made()[0].mp3Path, output);
     EXPECT_EQ(calls.speak, 1);
     EXPECT_EQ(calls.join, 0);
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).size(), 2) << "only the workbook and its MP3";
@@ -242,11 +232,11 @@ TEST(ConversionRun, WorkbooksOfTheSameNameKeepEveryMp3) {
         host.folder = out;
         RunConversion(host, stages);
 
-        ASSERT_EQ(host.made.size(), 2u);
-        EXPECT_EQ(host.made[0].workbookPath, xls);
-        EXPECT_EQ(host.made[0].path, second);
-        EXPECT_EQ(host.made[1].workbookPath, csv);
-        EXPECT_EQ(host.made[1].path, third);
+        ASSERT_EQ(host.made().size(), 2u);
+        EXPECT_EQ(host.made()[0].workbookPath, xls);
+        EXPECT_EQ(host.made()[0].mp3Path, second);
+        EXPECT_EQ(host.made()[1].workbookPath, csv);
+        EXPECT_EQ(host.made()[1].mp3Path, third);
         EXPECT_EQ(ReadFile(out + QStringLiteral("/Shopping.mp3")), QByteArray("the user's own"));
         EXPECT_GT(CountMpegFrames(ReadFile(second)), 0);
         EXPECT_GT(CountMpegFrames(ReadFile(third)), 0);

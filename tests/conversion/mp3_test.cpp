@@ -204,6 +204,6 @@ TEST(Encoder, MisbehavingEncodersAreToldWithTheirReason) {
         QFile::remove(mp3);
         ScriptedDialogs dialogs;
         dialogs.expectMessage(ErrorReportText(QString::fromLatin1(c.says), Literal::WAVToMP3, 106));
-        EXPECT_NE(WAVToMP3(wav, mp3, encoder, {}, 300), 0);
+        EXPECT_NE(WAVToMP3(wav, mp3, encoder, {}, EncoderLimits{.silenceMs = 300}), 0);
     }
 }

@@ -153,8 +153,8 @@ TEST(Mp3Tag, ChaptersStartWhereTheirSheetsAreHeard) {
         RunConversion(host, stages);
 
         const QString mp3 = data + QStringLiteral("/Budget.mp3");
-        ASSERT_EQ(host.made.size(), 1u);
-        EXPECT_EQ(host.made[0].path, mp3);
+        ASSERT_EQ(host.made().size(), 1u);
+        EXPECT_EQ(host.made()[0].mp3Path, mp3);
         const QJsonObject tag = ReadTagWithMutagen(mp3);
         ASSERT_FALSE(tag.contains(QStringLiteral("error"))) << tag[QStringLiteral("error")].toString().toStdString();
         EXPECT_EQ(tag[QStringLiteral("TIT2")].toString(), QStringLiteral("Budget"));
@@ -169,7 +169,7 @@ TEST(Mp3Tag, ChaptersStartWhereTheirSheetsAreHeard) {
 
         const QJsonArray chapters = tag[QStringLiteral("CHAP")].toArray();
         ASSERT_EQ(chapters.size(), 3);
-        EXPECT_EQ(host.made[0].chapters.size(), 3u);
+        EXPECT_EQ(host.made()[0].chapters.size(), 3u);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(sheets[i].title);
             const int chunk = rate == 0 ? 0 : sheets[i].line / LinesPerChunkAtSlowest;
@@ -181,7 +181,7 @@ TEST(Mp3Tag, ChaptersStartWhereTheirSheetsAreHeard) {
                 expectedMs = 0;  // the first chapter holds the start of the file
             EXPECT_EQ(chapters[i][QStringLiteral("title")].toString(), QLatin1String(sheets[i].title));
             EXPECT_NEAR(chapters[i][QStringLiteral("start")].toDouble(), expectedMs, FrameMs);
-            EXPECT_EQ(host.made[0].chapters[i].startMs, uint32_t(chapters[i][QStringLiteral("start")].toInt()));
+            EXPECT_EQ(host.made()[0].chapters[i].startMs, uint32_t(chapters[i][QStringLiteral("start")].toInt()));
             const double end = i < 2 ? chapters[i + 1][QStringLiteral("start")].toDouble()
                                      : tag[QStringLiteral("TLEN")].toString().toDouble();
             EXPECT_EQ(chapters[i][QStringLiteral("end")].toDouble(), end);

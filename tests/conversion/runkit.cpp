@@ -28,6 +28,28 @@ void FakeHost::setProgressText(const QString& t) {
         onText(t);
 }
 
+void FakeHost::runFinished(const RunReport& finished) {
+    report = finished;
+    RunHost::runFinished(finished);
+}
+
+std::vector<WorkbookReport> FakeHost::made() const {
+    std::vector<WorkbookReport> books;
+    for (const WorkbookReport& book : report.workbooks)
+        if (book.made())
+            books.push_back(book);
+    return books;
+}
+
+QString Workbook(const QString& folder, const QString& name, int lines) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "Row " + QByteArray::number(i) + "\tvalue\n";
+    const QString path = folder + QLatin1Char('/') + name;
+    WriteBytesFile(text, path);
+    return path;
+}
+
 QByteArray ToneWav(double seconds) {
     const quint32 rate = 22050;
     const quint32 samples = static_cast<quint32>(seconds * rate);

@@ -42,13 +42,29 @@ public:
     OutputChoice outputChoice() override { return OutputChoice{opt1, opt2, folder}; }
     SpeechSettings speechSettings() override { return SpeechSettings{voice, vol, speed}; }
     double progressValue() override { return value; }
-    void setProgressValue(double v) override { value = v; }
+    void setProgressValue(double v) override {
+        value = v;
+        values << v;
+    }
+    QList<double> values;  // every bar value set, in order
     QString progressText() override { return text; }
     void setProgressText(const QString& t) override;
     void setBusy(bool b) override { busy = b; }
-    void mp3Made(const MadeMp3& m) override { made.push_back(m); }
-    std::vector<MadeMp3> made;  // every MP3 the run put in place, in order
+    // Keeps the report, then shows the closing message as every driver does.
+    void runFinished(const RunReport& finished) override;
+    RunReport report;  // the last run's
+    // The workbooks of the last run that got an MP3, in order.
+    std::vector<WorkbookReport> made() const;
 };
+
+// A driver that keeps the report rather than showing it.
+class ReportingHost final : public FakeHost {
+public:
+    void runFinished(const RunReport& finished) override { report = finished; }
+};
+
+// A workbook whose "text" (for the stand-in extraction) is `lines` lines.
+QString Workbook(const QString& folder, const QString& name, int lines = 3);
 
 // 22,050 Hz, 16-bit, mono PCM: a tone of the given length.
 QByteArray ToneWav(double seconds);

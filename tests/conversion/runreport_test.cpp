@@ -11,6 +11,7 @@
 #include "support/testenv.h"
 #include "voice/speechworker.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,22 +25,6 @@ using namespace tonalith;
 using namespace tonalith::testkit;
 
 namespace {
-
-QString Workbook(const QString& folder, const QString& name, int lines = 3) {
-    QByteArray text;
-    for (int i = 0; i < lines; ++i)
-        text += "Row " + QByteArray::number(i) + "\tvalue\n";
-    const QString path = folder + QLatin1Char('/') + name;
-    WriteBytesFile(text, path);
-    return path;
-}
-
-// A driver that keeps the report rather than showing it.
-class ReportingHost final : public FakeHost {
-public:
-    void runFinished(const RunReport& finished) override { report = finished; }
-    RunReport report;
-};
 
 QString Script(const QString& folder, const QString& name, const QByteArray& body) {
     const QString path = folder + QLatin1Char('/') + name;
@@ -68,7 +53,7 @@ TEST(RunPlan, AWorkbookListedTwiceIsConvertedOnce) {
     RunConversion(host, stages);
     ASSERT_EQ(host.report.workbooks.size(), 2u);
     EXPECT_TRUE(host.report.workbooks[0].listedTwice);
-    EXPECT_EQ(host.made.size(), 2u);
+    EXPECT_EQ(host.made().size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/A (2).mp3")));
     EXPECT_TRUE(DoneMessage(host.report).contains(ConvertedOnce));
 }
@@ -184,26 +169,93 @@ TEST(EncoderLimit, FollowsTheWavLength) {
     const QString data = MakeTempFolder(QStringLiteral("limit"));
     const QString wav = data + QStringLiteral("/tone.wav");
     WriteBytesFile(ToneWav(3.0), wav);
-    EXPECT_NEAR(static_cast<double>(EncodingLimitMs(wav)), 3000.0 * EncodingTimesRealTime + EncodingLimitSlackMs, 50.0);
-    EXPECT_EQ(EncodingLimitMs(data + QStringLiteral("/none.wav")), EncodingLimitSlackMs);
+    const EncoderLimits limits;
+    EXPECT_NEAR(static_cast<double>(EncodingLimitMs(wav)), 3000.0 * limits.timesRealTime + limits.slackMs, 50.0);
+    EXPECT_EQ(EncodingLimitMs(data + QStringLiteral("/none.wav")), limits.slackMs);
+    EXPECT_NEAR(static_cast<double>(EncodingLimitMs(wav, EncoderLimits{.timesRealTime = 2, .slackMs = 100})), 6100.0,
+                50.0);
 }
 
-// The share follows the text: one workbook fills it step by step, and a workbook not yet read
-// weighs what its file size says at the characters per byte seen so far.
+// An encoder that writes a byte every few tenths of a second, for ever, keeps the silence
+// watchdog quiet; the overall limit ends it, with whatever it started. Its workbook gets no MP3,
+// the reason is told, and nothing is left where the MP3 would have gone.
+TEST(EncoderLimit, ATricklingEncoderIsEndedAndItsWorkbookFails) {
+    const QString data = MakeTempFolder(QStringLiteral("trickle"));
+    const QString pidFile = data + QStringLiteral("/pid");
+    const QString trickling =
+        Script(data, QStringLiteral("lame"),
+               "echo $$ > '" + pidFile.toUtf8() + "'\nwhile :; do printf x >> \"$3\"; sleep 0.2; done\n");
+    const QString book = Workbook(data, QStringLiteral("Book.csv"));
+    const EncoderLimits limits{.silenceMs = 20000, .timesRealTime = 1, .slackMs = 900};
+
+    const StandInStages standIn;  // 0.3 s of speech: the limit is 1.2 s
+    StagesWith stages(standIn);
+    stages.onEncode = [&](const QString& wav, const QString& part, const QString&) {
+        return WAVToMP3(wav, part, trickling, {}, limits);
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage();  // the encoder's error report
+    ReportingHost host;
+    host.items = {book};
+    QElapsedTimer timer;
+    timer.start();
+    RunConversion(host, stages);
+    EXPECT_LT(timer.elapsed(), limits.silenceMs / 2) << "ended by the overall limit, not by silence";
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages()[0].startsWith(QStringLiteral("The MP3 encoder took longer than 1.2 seconds and was ended.")))
+        << dialogs.messages()[0].toStdString();
+    ASSERT_EQ(host.report.workbooks.size(), 1u);
+    const WorkbookReport& failed = host.report.workbooks[0];
+    EXPECT_FALSE(failed.made());
+    ASSERT_FALSE(failed.failures.empty());
+    EXPECT_EQ(failed.failures[0].kind, FailureKind::Encoding);
+    EXPECT_FALSE(ProcessAlive(QString::fromUtf8(ReadFile(pidFile)).trimmed().toLongLong()));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/Book.mp3")));
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.mp3"), QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    EXPECT_TRUE(RunFoldersInTemp().isEmpty());
+}
+
+// The share follows the text: one workbook fills it chunk by chunk, by the chunks' characters
+// rather than their count, and a workbook not yet read weighs what its file size says at the
+// characters per byte seen so far.
 TEST(RunShare, FollowsTheTextDone) {
     RunShare one({1000}, 0);
-    one.textKnown(0, 800);
-    one.done(0, 200);
-    EXPECT_DOUBLE_EQ(one.share(), 0.25);
-    EXPECT_NEAR(one.secondsLeft(10000), 30.0, 1e-9);
-    one.finished(0);
-    EXPECT_DOUBLE_EQ(one.share(), 1.0);
+    one.reading(0, 0);
+    one.chunked(0, {200, 600}, 0);
+    one.speaking(0, 1, 0);
+    one.spoken(0, 1, 1000);
+    one.encoding(0, 1, 1000);
+    one.encoded(0, 1, 4000);
+    const double firstDone = 0.03 + 0.94 * 0.25;  // read and cut, then a quarter of the text
+    EXPECT_NEAR(one.share(4000), firstDone, 1e-9);
+    EXPECT_NEAR(one.secondsLeft(4000), 4.0 * (1 - firstDone) / firstDone, 1e-9);
+    one.finished(0, true, 9000);
+    EXPECT_DOUBLE_EQ(one.share(9000), 1.0);
 
     RunShare two({1000, 3000}, 0);
-    two.textKnown(0, 500);  // half a character per byte: the second weighs 1,500
-    two.finished(0);
-    EXPECT_DOUBLE_EQ(two.share(), 0.25);
+    two.reading(0, 0);
+    two.chunked(0, {500}, 0);  // half a character per byte: the second weighs 1,500
+    two.finished(0, false, 400);
+    EXPECT_DOUBLE_EQ(two.share(400), 0.25);
     EXPECT_LT(two.secondsLeft(500), 0) << "too early to tell";
+
+    // A run of one workbook moves the bar on chunk by chunk, never back, up to the full bar.
+    const QString data = MakeTempFolder(QStringLiteral("share"));
+    FakeHost host;
+    host.items = {Workbook(data, QStringLiteral("Long.csv"), 400)};
+    host.speed = -10;
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("Done."));
+    RunConversion(host, StandInStages());
+    ASSERT_FALSE(host.values.isEmpty());
+    EXPECT_EQ(host.values.last(), 0) << "the bar is emptied at the end";
+    const QList<double> shown = host.values.mid(0, host.values.size() - 1);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.last(), 100);
+    EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](double v) { return v > 10 && v < 90; }), 3);
 
     EXPECT_EQ(RunTitle(0.374, 4 * 60 + 10, QStringLiteral("Tonalith")),
               QStringLiteral("37% \u00B7 about 4 min left \u00B7 Tonalith"));

@@ -13,6 +13,7 @@ public:
     explicit StagesWith(const RunStages& base) : m_base(base) {}
     std::function<Extraction(const QString&, const QString&, const std::function<void(const QString&)>&)> onExtract;
     std::function<void(const QString&, const QString&, const SpeechSettings&)> onSpeak;
+    std::function<int(const QString&, const QString&, const QString&)> onEncode;
     std::function<void(const QStringList&, FinalFile&)> onJoin;
     int atOnce = 0;  // chunks at once; 0 for the base's number
 
@@ -31,7 +32,7 @@ public:
         return {};
     }
     int encode(const QString& wavPath, const QString& partPath, const QString& encoder) const override {
-        return m_base.encode(wavPath, partPath, encoder);
+        return onEncode ? onEncode(wavPath, partPath, encoder) : m_base.encode(wavPath, partPath, encoder);
     }
     // A test's own speech function is called one chunk at a time unless the test says otherwise.
     int chunksAtOnce() const override { return atOnce > 0 ? atOnce : onSpeak ? 1 : m_base.chunksAtOnce(); }
