@@ -114,8 +114,7 @@ TEST(SpokenDates, OpenDocumentDateAndTimeValues) {
     for (const auto& c : times) {
         const std::optional<double> days = odf::TimeValueDays(c.value);
         ASSERT_EQ(days.has_value(), c.days.has_value()) << c.value;
-        if (days)
-            EXPECT_NEAR(*days, *c.days, 1e-9) << c.value;
+        EXPECT_NEAR(days.value_or(0), c.days.value_or(0), 1e-9) << c.value;
     }
     EXPECT_EQ(odf::DateValueDays("2024-01-05"), 45296);
     EXPECT_NEAR(*odf::DateValueDays("2024-01-05T13:36:29.5"), 45296 + (13 * 3600 + 36 * 60 + 29.5) / 86400, 1e-9);
