@@ -98,6 +98,16 @@ QString OdsCellOverEveryColumn(const QString& path, const char* rows) {
                         LongText + "</text:p></table:table-cell></table:table-row></table:table>");
 }
 
+// A date said in words, repeated over nearly as many cells as a workbook may hold: each cell's
+// spoken form costs memory where the file pays nothing for it.
+QString OdsDateOverEveryColumn(const QString& path) {
+    return WriteOds(path,
+                    "<table:table table:name=\"S\"><table:table-row table:number-rows-repeated=\"250\">"
+                    "<table:table-cell table:number-columns-repeated=\"16384\" office:value-type=\"date\" "
+                    "office:date-value=\"2024-01-05T13:36:29\"><text:p>01/05/24 01:36 PM</text:p>"
+                    "</table:table-cell></table:table-row></table:table>");
+}
+
 QString OdsManySheets(const QString& path) {
     std::string tables;
     for (int i = 0; i < 100000; ++i)
@@ -179,6 +189,7 @@ TEST(HostileWorkbooks, AreRefusedOrReadWithinBounds) {
         {"that row a million times", [](const QString& p) { return OdsCellOverEveryColumn(p, "1048576"); }, "tall.ods",
          0, "more cells than this program can read"},
         {"100,000 sheets", OdsManySheets, "sheets.ods", 0, "more than 10000 sheets"},
+        {"a date over every column of 250 rows", OdsDateOverEveryColumn, "dates.ods", 2, ""},
         {"a cell at the far corner", XlsxFarCorner, "corner.xlsx", 0, "larger than 1 GB"},
         {"one part behind a thousand sheets", XlsxOnePartManyTimes, "repeat.xlsx", 0, "larger than 1 GB"},
         {"two parts of one name", ZipWithTwoPartsOfOneName, "twice.ods", 0, "two parts named content.xml"},

@@ -1,6 +1,7 @@
 // Dates and times said as a person says them: the words for each kind of date code, and the
 // spoken form carried beside what the sheet shows, from real files of each kind.
 #include "spreadsheet/numberformat/numberformat.h"
+#include "spreadsheet/odf/odfdates.h"
 #include "spreadsheet/sheetexport.h"
 #include "spreadsheet/sheettext.h"
 #include "spreadsheet/workbook.h"
@@ -63,6 +64,65 @@ TEST(SpokenDates, WordsFollowTheCode) {
     EXPECT_EQ(numfmt::spokenValue(0, numfmt::parseCode("dd/mm/yyyy"), true), "1 January 1904");
 }
 
+// OpenDocument counts days from 1899-12-30 in the plain Gregorian calendar, before 1900 too,
+// and keeps the sign of a duration under any elapsed code.
+TEST(SpokenDates, DayCountsSayAnyYearWithItsTrueWeekday) {
+    const struct {
+        const char* code;
+        double days;
+        const char* said;
+    } cases[] = {
+        {"dddd, mmmm d, yyyy", 45296, "Friday, January 5, 2024"},
+        {"dddd, mmmm d, yyyy", -18187, "Friday, March 15, 1850"},
+        {"dddd d mmmm yyyy", 60, "Wednesday, 28 February 1900"},  // Excel's serial 60 is a day that never was
+        {"dd/mm/yyyy", 61, "1 March 1900"},
+        {"dd/mm/yyyy", -693593, "1 January 1"},
+        {"dd/mm/yyyy", 2958465, "31 December 9999"},
+        {"dd/mm/yyyy", -693594, ""},
+        {"dd/mm/yyyy", 2958466, ""},
+        {"[h]:mm", -1.2, "minus 28 hours 48 minutes"},
+        {"[mm]:ss", -0.001, "minus 1 minute 26 seconds"},
+        {"hh:mm AM/PM", -0.05, "ten 48 PM"},  // the day before, as LibreOffice shows it
+        {"hh:mm:ss", 0.567, "one 36 PM and 29 seconds"},
+        {"0.00", 45296, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numfmt::spokenDays(c.days, numfmt::parseCode(c.code)), c.said) << c.code << " " << c.days;
+}
+
+TEST(SpokenDates, OpenDocumentDateAndTimeValues) {
+    const struct {
+        const char* value;
+        std::optional<double> days;
+    } times[] = {
+        {"PT13H36M29S", 0.567002314814815},
+        {"PT28H48M00S", 1.2},
+        {"-PT01H12M", -0.05},
+        {"P1DT2H", 26.0 / 24},
+        {"PT1.5S", 1.5 / 86400},
+        {"PT1087117H36M28.99999978S", 45296.5670023148},
+        {"P1Y", std::nullopt},  // years and months have no fixed length
+        {"P1M", std::nullopt},
+        {"PT", std::nullopt},
+        {"P", std::nullopt},
+        {"PT1H2", std::nullopt},
+        {"PT-1H", std::nullopt},
+        {"PT1X", std::nullopt},
+        {"13:36:29", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : times) {
+        const std::optional<double> days = odf::TimeValueDays(c.value);
+        ASSERT_EQ(days.has_value(), c.days.has_value()) << c.value;
+        EXPECT_NEAR(days.value_or(0), c.days.value_or(0), 1e-9) << c.value;
+    }
+    EXPECT_EQ(odf::DateValueDays("2024-01-05"), 45296);
+    EXPECT_NEAR(*odf::DateValueDays("2024-01-05T13:36:29.5"), 45296 + (13 * 3600 + 36 * 60 + 29.5) / 86400, 1e-9);
+    EXPECT_EQ(odf::DateValueDays("1900-02-28"), 60);
+    EXPECT_EQ(odf::DateValueDays("1850-03-15"), -18187);
+    EXPECT_EQ(odf::DateValueDays("05/01/2024"), std::nullopt);
+}
+
 TEST(SpokenDates, ALaterValueForTheCellDropsItsSpokenForm) {
     SheetTextBuilder sheet;
     sheet.setCell(0, 0, "05/01/2024");
@@ -121,6 +181,76 @@ TEST(SpokenDates, AnXmlSpreadsheetSaysItsDatesAndKeepsControlCharacters) {
     const auto [shown, said] = ShownAndSaid(path);
     EXPECT_EQ(shown, Lines{"05/01/2024\tbell\x07ring"});
     EXPECT_EQ(said, Lines{"5 January 2024\tbell\x07ring"});
+}
+
+// Each row of the fixture is one case; what it shows is what its paragraphs hold.
+TEST(SpokenDates, AFlatOpenDocumentSaysItsDatesByTheirStyles) {
+    const auto [shown, said] = ShownAndSaid(QStringLiteral(TONALITH_SOURCE_DIR "/tests/data/odf/dates.fods"));
+    const struct {
+        const char* what;
+        const char* shown;
+        const char* said;
+    } rows[] = {
+        {"day first and month first, from the style's elements", "05/01/2024\t1/5/2024\t\t",
+         "5 January 2024\tJanuary 5, 2024\t\t"},
+        {"a parent's style; dates before 1900 with their true weekday", "15/03/1850\tWednesday, February 28, 1900\t\t",
+         "15 March 1850\tWednesday, February 28, 1900\t\t"},
+        {"a time, a negative duration, a date with its time, the style's own text",
+         "13:36:29\t-28:48\t5-Jan-24 9:05 PM\t\"Due \"\"05.01.2024\"\"\"",
+         "one 36 PM and 29 seconds\tminus 28 hours 48 minutes\t5 January 2024, nine oh 5 PM\t"
+         "\"Due \"\"5 January 2024\"\"\""},
+        {"a number style, a text cell, a date typed as text, a quarter: said as shown",
+         "45296.00\t05/01/2024\t05/01/2024\tQ1 2024", "45296.00\t05/01/2024\t05/01/2024\tQ1 2024"},
+        {"no data style: LibreOffice's standard formats; a number under a date style counts from the null date",
+         "01/05/24 12:00 AM\t09:05:00 AM\t01/01/1904\t2024-01-05",
+         "January 5, 2024, twelve AM\tnine oh 5 AM\t1 January 1904\t2024-01-05"},
+        {"a cell without a style takes its column's", "column\t05/01/2024\t\t", "column\t5 January 2024\t\t"},
+        {"and its row's before its column's", "row\t1/5/2024\t\t", "row\tJanuary 5, 2024\t\t"},
+        {"a repeated cell in a repeated row, every copy", "05/01/2024\t05/01/2024\t\t",
+         "5 January 2024\t5 January 2024\t\t"},
+        {"", "05/01/2024\t05/01/2024\t\t", "5 January 2024\t5 January 2024\t\t"},
+    };
+    ASSERT_EQ(shown.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(shown[i], rows[i].shown) << rows[i].what;
+        EXPECT_EQ(said[i], rows[i].said) << rows[i].what;
+    }
+}
+
+// LibreOffice keeps the data styles of formats chosen by name in styles.xml, apart from the
+// cells that use them.
+TEST(SpokenDates, AnOdsTakesTheDataStylesOfItsStylesPart) {
+    const std::string cells =
+        "<table:table-cell table:style-name=\"ce1\" office:value-type=\"date\" "
+        "office:date-value=\"2024-01-05T13:36:29\"><text:p>05/01/2024</text:p></table:table-cell>"
+        "<table:table-cell table:style-name=\"ce2\" office:value-type=\"time\" "
+        "office:time-value=\"PT28H48M00S\"><text:p>28:48</text:p></table:table-cell>";
+    testkit::Parts parts = testkit::OdsParts(
+        "<table:table table:name=\"S\"><table:table-column table:number-columns-repeated=\"2\"/>"
+        "<table:table-row>" +
+            cells + "</table:table-row></table:table>",
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N125\"/>"
+        "<style:style style:name=\"ce2\" style:family=\"table-cell\" style:parent-style-name=\"Elapsed\"/>");
+    parts.emplace_back(
+        "styles.xml",
+        "<?xml version=\"1.0\"?><office:document-styles "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\"><office:styles>"
+        "<number:date-style style:name=\"N125\"><number:day number:style=\"long\"/><number:text>/</number:text>"
+        "<number:month number:style=\"long\"/><number:text>/</number:text><number:year number:style=\"long\"/>"
+        "</number:date-style>"
+        "<number:time-style style:name=\"N148\" number:truncate-on-overflow=\"false\"><number:hours/>"
+        "<number:text>:</number:text><number:minutes number:style=\"long\"/></number:time-style>"
+        "<style:style style:name=\"Elapsed\" style:family=\"table-cell\" style:data-style-name=\"N148\"/>"
+        "</office:styles><office:automatic-styles>"
+        // The page layout's own styles: a name there says nothing about the cells.
+        "<number:date-style style:name=\"N125\"><number:year/></number:date-style>"
+        "</office:automatic-styles></office:document-styles>");
+    const QString path = testkit::WriteZip(testkit::MakeTempFolder() + QStringLiteral("/book.ods"), parts);
+    const auto [shown, said] = ShownAndSaid(path);
+    EXPECT_EQ(shown, Lines{"05/01/2024\t28:48"});
+    EXPECT_EQ(said, Lines{"5 January 2024\t28 hours 48 minutes"});
 }
 
 }  // namespace

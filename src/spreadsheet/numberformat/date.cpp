@@ -77,6 +77,28 @@ void appendPadded(std::string& out, long long v, int width) {
         out += buf[--n];
 }
 
+// Ticks of the finest unit a section shows: seconds, or their shown fraction.
+long long ticksPerSecond(const Section& s) {
+    long long unit = 1;
+    for (int k = 0; k < s.subSecDigits; ++k)
+        unit *= 10;
+    return unit;
+}
+
+// The moment `ticks` into the day c, `total` ticks from the start of the count.
+Moment momentAt(const Civil& c, long long ticks, long long total, long long unit) {
+    const long long secs = ticks / unit;
+    return Moment{c.year,
+                  c.month,
+                  c.day,
+                  c.weekday,
+                  static_cast<int>(secs / 3600),
+                  static_cast<int>(secs / 60 % 60),
+                  static_cast<int>(secs % 60),
+                  total / unit,
+                  ticks % unit};
+}
+
 }  // namespace
 
 bool showsSignedDuration(const Section& s) {
@@ -94,25 +116,30 @@ std::optional<Moment> momentOf(const Section& s, double value, bool date1904) {
         return std::nullopt;
     // Round once to the finest unit shown, then split: 23:59:59.7 under
     // h:mm:ss is the next day's 0:00:00.
-    long long unit = 1;
-    for (int k = 0; k < s.subSecDigits; ++k)
-        unit *= 10;
+    const long long unit = ticksPerSecond(s);
     const long long perDay = 86400 * unit;
     const long long ticks = std::llround(value * static_cast<double>(perDay));
     const long long serial = ticks / perDay;
     if (serial > lastSerial)
         return std::nullopt;
-    const long long secs = ticks % perDay / unit;
-    const Civil c = dateOfSerial(serial, date1904);
-    return Moment{c.year,
-                  c.month,
-                  c.day,
-                  c.weekday,
-                  static_cast<int>(secs / 3600),
-                  static_cast<int>(secs / 60 % 60),
-                  static_cast<int>(secs % 60),
-                  ticks / unit,
-                  ticks % unit};
+    return momentAt(dateOfSerial(serial, date1904), ticks % perDay, ticks, unit);
+}
+
+std::optional<Moment> momentOfDays(const Section& s, double days) {
+    const long long start = daysFromCivil(1899, 12, 30);
+    const long long first = daysFromCivil(1, 1, 1) - start;
+    const long long last = daysFromCivil(9999, 12, 31) - start;
+    if (!(days >= static_cast<double>(first)) || days >= static_cast<double>(last + 1))
+        return std::nullopt;
+    const long long unit = ticksPerSecond(s);
+    const long long perDay = 86400 * unit;
+    const long long ticks = std::llround(days * static_cast<double>(perDay));
+    const long long day = ticks >= 0 ? ticks / perDay : -((-ticks + perDay - 1) / perDay);
+    if (day > last)
+        return std::nullopt;
+    Civil c = civilFromDays(start + day);
+    c.weekday = static_cast<int>(((day + 6) % 7 + 7) % 7);  // 1899-12-30 was a Saturday
+    return momentAt(c, ticks - day * perDay, ticks, unit);
 }
 
 std::string renderDate(const Section& s, double value, bool date1904) {

@@ -26,6 +26,10 @@ struct Moment {
 
 // Empty when the serial is before the first date or past 9999-12-31.
 std::optional<Moment> momentOf(const Section& s, double value, bool date1904);
+// The same for a plain count of days from 1899-12-30 in the Gregorian calendar, as OpenDocument
+// counts them: no leap day in 1900, true weekdays, and every year from 1 to 9999 (negative
+// counts before 1899-12-30). Empty outside those years.
+std::optional<Moment> momentOfDays(const Section& s, double days);
 
 // True when the section shows a duration in one unit alone ([h], [mm] or [ss]), which keeps
 // its sign.

@@ -128,15 +128,28 @@ std::string formatValue(double value, const ParsedCode& code, bool date1904) {
     return formatWith(*code, value, date1904);
 }
 
-std::string spokenValue(double value, const ParsedCode& code, bool date1904) {
+namespace {
+
+// The words `speak` gives for the value under the section the code chooses for it, when that
+// section shows a date or time.
+template <typename Speak>
+std::string spokenBy(double value, const ParsedCode& code, Speak speak) {
     if (!code || !code->valid || !std::isfinite(value))
         return {};
     const Choice c = choose(*code, value);
     if (!c.section || c.section->kind != Kind::Date)
         return {};
     const double a = std::fabs(value);
-    return detail::speakDate(*c.section, c.minus ? -a : a, date1904);
+    return speak(*c.section, c.minus ? -a : a);
 }
+
+}  // namespace
+
+std::string spokenValue(double value, const ParsedCode& code, bool date1904) {
+    return spokenBy(value, code, [&](const Section& s, double v) { return detail::speakDate(s, v, date1904); });
+}
+
+std::string spokenDays(double days, const ParsedCode& code) { return spokenBy(days, code, detail::speakDays); }
 
 ParsedCode parseCode(std::string_view code) { return detail::sharedFormat(code); }
 

@@ -34,6 +34,10 @@ std::string formatValue(double value, const ParsedCode& code, bool date1904 = fa
 // ("one 36 PM" for 13:36), a duration in its units ("28 hours 48 minutes"); the code's own text
 // around them is kept. Empty when the code shows the value as no date or time.
 std::string spokenValue(double value, const ParsedCode& code, bool date1904 = false);
+// The same for a count of days from 1899-12-30 in the Gregorian calendar, as OpenDocument
+// stores dates and times: any year from 1 to 9999, the true weekday, and a duration that keeps
+// its sign under every elapsed unit ("minus 28 hours 48 minutes").
+std::string spokenDays(double days, const ParsedCode& code);
 
 // Text cell under a format code: the text section (4th section, or a section
 // with @) applied, else the text unchanged.

@@ -125,14 +125,7 @@ std::string timeWords(const Shown& shown, const Moment& m, int subSecondDigits) 
     return words;
 }
 
-}  // namespace
-
-std::string speakDate(const Section& s, double value, bool date1904) {
-    if (value < 0 && showsSignedDuration(s)) {
-        const std::string words = speakDate(s, -value, date1904);
-        return words.empty() ? words : "minus " + words;
-    }
-    const std::optional<Moment> moment = momentOf(s, value, date1904);
+std::string speakMoment(const Section& s, const std::optional<Moment>& moment) {
     const auto first = std::find_if(s.tokens.begin(), s.tokens.end(), isMomentToken);
     if (!moment || first == s.tokens.end())
         return {};
@@ -150,6 +143,27 @@ std::string speakDate(const Section& s, double value, bool date1904) {
         words = date + ", " + time;
     const auto at = [&](auto it) { return static_cast<size_t>(it - s.tokens.begin()); };
     return literalText(s.tokens, 0, at(first)) + words + literalText(s.tokens, at(last), s.tokens.size());
+}
+
+// A negative duration said as "minus" and the duration itself.
+std::string minus(const std::string& words) { return words.empty() ? words : "minus " + words; }
+
+}  // namespace
+
+std::string speakDate(const Section& s, double value, bool date1904) {
+    if (value < 0 && showsSignedDuration(s))
+        return minus(speakDate(s, -value, date1904));
+    return speakMoment(s, momentOf(s, value, date1904));
+}
+
+std::string speakDays(const Section& s, double days) {
+    // A count of days keeps its sign under every elapsed unit ("-28:48" under [h]:mm); under any
+    // other code a negative count is a date before 1899-12-30 or a time of the day before.
+    const bool elapsed =
+        std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token& t) { return t.kind == Tok::Elapsed; });
+    if (days < 0 && elapsed)
+        return minus(speakDays(s, -days));
+    return speakMoment(s, momentOfDays(s, days));
 }
 
 }  // namespace tonalith::numfmt::detail

@@ -3,11 +3,13 @@
 #include "spreadsheet/cellsink.h"
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/heldsheets.h"
+#include "spreadsheet/odf/odfdates.h"
 #include "spreadsheet/ooxml/ooxmltext.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 #include "spreadsheet/xml/xmlstream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <optional>
@@ -52,12 +54,14 @@ struct CellValue {
                                                       "value"};
     std::string type;
     std::string value;
+    std::string style;  // its own cell style, if it names one
 
-    // Takes the cell's value and returns its number-columns-repeated attribute, in one pass
-    // over the attributes, as this runs for every cell of the sheet.
+    // Takes the cell's value and style and returns its number-columns-repeated attribute, in
+    // one pass over the attributes, as this runs for every cell of the sheet.
     const char* take(const char** attributes) {
         type.clear();
         value.clear();
+        style.clear();
         const char* repeat = nullptr;
         const char* kind = nullptr;
         const char* given[5] = {};  // by ValueNames
@@ -69,6 +73,9 @@ struct CellValue {
             } else if (name == "value-type") {
                 if (!kind)
                     kind = attributes[1];
+            } else if (name == "style-name") {
+                if (style.empty())
+                    style = attributes[1];
             } else {
                 for (size_t i = 0; i < std::size(ValueNames); ++i)
                     if (name == ValueNames[i] && !given[i])
@@ -84,6 +91,9 @@ struct CellValue {
         return repeat;
     }
 
+    // Whether a style may make the value a date or time to be said in words.
+    bool mayBeMoment() const { return type == "date" || type == "time" || type == "float"; }
+
     std::string shown() const {
         if (type == "float" || type == "percentage" || type == "currency") {
             const auto number = ooxml::ParseNumber(value);
@@ -98,7 +108,8 @@ struct CellValue {
 class ContentHandler : public XmlHandler {
 public:
     // wanted: collect the cells of that sheet only (names are gathered for all).
-    ContentHandler(std::optional<size_t> wanted, const QString& path) : m_wanted(wanted), m_path(path) {}
+    ContentHandler(std::optional<size_t> wanted, const QString& path, odf::DataStyles& styles)
+        : m_wanted(wanted), m_path(path), m_styles(styles) {}
 
     std::vector<SheetInfo> sheets;
     std::vector<SheetTextBuilder> builders;  // one per sheet, or only the wanted one
@@ -108,6 +119,8 @@ public:
             ++m_skip;
             return;
         }
+        if (!m_inTable && name != "table")
+            m_styles.startElement(name, attributes);
         if (name == "style") {
             m_styleName = Attribute(attributes, "name") ? Attribute(attributes, "name") : "";
         } else if (name == "table-properties") {
@@ -120,9 +133,18 @@ public:
                 return;
             }
             startTable(attributes);
+        } else if (name == "null-date") {
+            const char* date = Attribute(attributes, "date-value");
+            m_nullDate = date ? odf::DateValueDays(date).value_or(0) : 0;
         } else if (!m_inTable) {
             return;
+        } else if (name == "table-column") {
+            const char* style = Attribute(attributes, "default-cell-style-name");
+            m_columnStyles.add(repeatCountFromOne(Attribute(attributes, "number-columns-repeated"), limits::MaxColumns),
+                               style ? style : "");
         } else if (name == "table-row") {
+            const char* style = Attribute(attributes, "default-cell-style-name");
+            m_rowStyle = style ? style : "";
             // One more than the sheet holds keeps a count that runs past its end known as such.
             m_rowRepeat = repeatCountFromOne(Attribute(attributes, "number-rows-repeated"), limits::MaxRows + 1);
             m_column = 0;
@@ -170,8 +192,10 @@ public:
             --m_skip;
             return;
         }
-        if (!m_inTable)
+        if (!m_inTable) {
+            m_styles.endElement(name);
             return;
+        }
         if (name == "p" || name == "h") {
             m_inParagraph = m_inParagraph > 0 ? m_inParagraph - 1 : 0;
         } else if (name == "table-cell" && m_inCell) {
@@ -186,6 +210,8 @@ public:
     void text(const char* data, size_t size) override {
         if (m_skip == 0 && m_inParagraph > 0)
             AppendCapped(m_cellText, std::string_view(data, size));
+        else if (!m_inTable)
+            m_styles.text(std::string_view(data, size));
     }
 
 private:
@@ -198,6 +224,7 @@ private:
     void startTable(const char** attributes) {
         m_inTable = true;
         m_row = 0;
+        m_columnStyles.clear();
         SheetInfo info;
         const char* name = Attribute(attributes, "name");
         info.name = name ? name : "";
@@ -232,7 +259,11 @@ private:
             m_rowTextBytes += shown.size();
             if (m_rowTextBytes > limits::MaxSheetTextBytes)
                 throw SheetTooLarge();
-            m_rowCells.push_back(CellRun{m_column, m_cellRepeat, shown});
+            std::string spoken;
+            if (m_value.mayBeMoment())
+                spoken =
+                    odf::SpokenCellDate(m_value.type, m_value.value, m_styles.ofCellStyle(cellStyle()), m_nullDate);
+            m_rowCells.push_back(CellRun{m_column, m_cellRepeat, shown, std::move(spoken)});
             m_rowCellCount += m_cellRepeat;
         }
         m_column = saturatingAdd(m_column, m_cellRepeat, limits::MaxColumns);
@@ -253,7 +284,10 @@ private:
                 if (m_textBefore + out.textBytes() > limits::MaxWorkbookTextBytes)
                     throw SheetTooLarge();
                 for (const CellRun& run : m_rowCells)
-                    out.setCells(row, run.column, run.count, run.text);
+                    if (run.spoken.empty())
+                        out.setCells(row, run.column, run.count, run.text);
+                    else
+                        showSaid(run, row);
             }
         }
         m_rowCells.clear();
@@ -262,8 +296,40 @@ private:
         m_row = saturatingAdd(m_row, m_rowRepeat, limits::MaxRows);
     }
 
+    // The cell style of the current cell: its own, else its row's default, else its column's.
+    const std::string& cellStyle() const {
+        if (!m_value.style.empty())
+            return m_value.style;
+        if (!m_rowStyle.empty())
+            return m_rowStyle;
+        return m_columnStyles.at(m_column);
+    }
+
+    struct CellRun;
+    // A run of cells with a spoken form: each cell is given its text and then how it is said.
+    // A repeat in the file costs nothing however many cells it makes, so the spoken forms its
+    // copies hold are kept to the workbook's text budget; past it the copies are said as shown.
+    void showSaid(const CellRun& run, uint32_t row) {
+        SheetTextBuilder& out = builders.back();
+        for (uint32_t column = run.column; column < run.column + run.count; ++column) {
+            out.setCell(row, column, run.text);
+            const bool copy = row != m_row || column != run.column;
+            if (copy && m_spokenCopyBytes > limits::MaxWorkbookTextBytes)
+                continue;
+            m_spokenCopyBytes += copy ? run.spoken.size() + SpokenFormOverhead : 0;
+            m_sink->setSpoken(row, column, run.spoken);
+        }
+    }
+    // What holding one spoken form costs beside its text.
+    static constexpr uint64_t SpokenFormOverhead = 64;
+
     std::optional<size_t> m_wanted;
     const QString& m_path;
+    odf::DataStyles& m_styles;
+    double m_nullDate = 0;  // the day numbers count from, in days from 1899-12-30
+    odf::ColumnStyles m_columnStyles;
+    std::string m_rowStyle;
+    uint64_t m_spokenCopyBytes = 0;
     std::optional<CellSink> m_sink;  // the sheet being collected
     uint64_t m_cellsBefore = 0;      // held by the sheets before the current one
     uint64_t m_textBefore = 0;
@@ -284,6 +350,7 @@ private:
         uint32_t column;
         uint32_t count;
         std::string text;
+        std::string spoken;  // how each of its cells is said, when that differs from the text
     };
     std::vector<CellRun> m_rowCells;
     uint64_t m_rowCellCount = 0;  // the cells m_rowCells stands for
@@ -304,7 +371,9 @@ public:
 
 HeldSheets readContent(Package& package, const std::string& part, std::optional<size_t> wanted) {
     const QString path = package.path();
-    ContentHandler handler(wanted, path);
+    odf::DataStyles styles;
+    odf::ReadCommonStyles(package, styles);
+    ContentHandler handler(wanted, path, styles);
     ParseXmlPart(package, part, handler);
     return {std::move(handler.sheets), std::move(handler.builders)};
 }
