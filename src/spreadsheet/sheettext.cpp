@@ -180,17 +180,24 @@ void SheetTextBuilder::setSpoken(uint32_t row, uint32_t column, std::string_view
     const Cell& last = cell(m_cellCount - 1);
     if (last.row != row || last.column != column)
         return;
-    m_spoken.insert_or_assign(cellKey(row, column), Spoken{last.block, last.offset, last.length,
-                                                           std::string(cutText(spoken, limits::MaxCellTextBytes))});
+    std::string text(cutText(spoken, limits::MaxCellTextBytes));
+    if (!m_spoken.empty() && m_spoken.back().cell == m_cellCount - 1)
+        m_spoken.back().text = std::move(text);
+    else
+        m_spoken.push_back(Spoken{m_cellCount - 1, std::move(text)});
 }
 
-const std::string* SheetTextBuilder::spokenOf(const Cell& cell) const {
-    const auto found = m_spoken.find(cellKey(cell.row, cell.column));
-    if (found == m_spoken.end())
-        return nullptr;
-    const Spoken& spoken = found->second;
-    const bool sameValue = spoken.block == cell.block && spoken.offset == cell.offset && spoken.length == cell.length;
-    return sameValue ? &spoken.text : nullptr;
+const std::string* SheetTextBuilder::spokenOf(size_t index, size_t& from) const {
+    if (m_inOrder) {
+        while (from < m_spoken.size() && m_spoken[from].cell < index)
+            ++from;
+    } else {
+        from = static_cast<size_t>(
+            std::lower_bound(m_spoken.begin(), m_spoken.end(), index,
+                             [](const Spoken& spoken, size_t wanted) { return spoken.cell < wanted; }) -
+            m_spoken.begin());
+    }
+    return from < m_spoken.size() && m_spoken[from].cell == index ? &m_spoken[from].text : nullptr;
 }
 
 void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& sendLine) const {
@@ -214,13 +221,15 @@ void SheetTextBuilder::writeLinesWithSpoken(
             return x.row != y.row ? x.row < y.row : x.column < y.column;
         });
     }
-    auto at = [&](size_t position) -> const Cell& { return cell(m_inOrder ? position : order[position]); };
+    auto indexAt = [&](size_t position) -> size_t { return m_inOrder ? position : order[position]; };
+    auto at = [&](size_t position) -> const Cell& { return cell(indexAt(position)); };
 
     const uint32_t firstLine = firstRow();
     const uint32_t leftColumn = firstColumn();
     std::string line;
     std::string spokenLine;  // built beside the line while the sheet has spoken forms
     size_t next = 0;
+    size_t spokenFrom = 0;
     for (uint32_t row = firstLine; row <= m_lastRow; ++row) {
         line.clear();
         spokenLine.clear();
@@ -236,7 +245,7 @@ void SheetTextBuilder::writeLinesWithSpoken(
                 throw SheetTooLarge();
             if (!m_spoken.empty()) {
                 spokenLine.append(found.column - column, '\t');
-                const std::string* spoken = spokenOf(found);
+                const std::string* spoken = spokenOf(indexAt(last), spokenFrom);
                 if (spoken)
                     appendCell(spokenLine, *spoken, quotingFor(*spoken));
                 else
@@ -293,10 +302,17 @@ void SheetTextBuilder::keepTopLeftOnly(std::vector<CellArea> areas) {
         if (current.column <= area.lastColumn && !(current.row == area.firstRow && current.column == area.firstColumn))
             drop[index] = true;
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < m_cellCount; ++i)
-        if (!drop[i])
+    size_t kept = 0, spokenKept = 0, spokenAt = 0;
+    for (size_t i = 0; i < m_cellCount; ++i) {
+        const bool spoken = spokenAt < m_spoken.size() && m_spoken[spokenAt].cell == i;
+        if (!drop[i]) {
+            if (spoken)
+                m_spoken[spokenKept++] = Spoken{kept, std::move(m_spoken[spokenAt].text)};
             cell(kept++) = cell(i);
+        }
+        spokenAt += spoken;
+    }
+    m_spoken.resize(spokenKept);
     m_cellCount = kept;
     m_cellBlocks.resize(kept == 0 ? 0 : cellBlockOf(kept - 1) + 1);
     recomputeBounds();

@@ -146,14 +146,17 @@ private:
     uint64_t m_cellBytes = 0;  // the written text of every cell, quoting included
     // Long texts already stored, by content; the views point into the text blocks.
     std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> m_longTexts;
+    // Spoken forms by the index of the cell they were given for, in rising order: setSpoken
+    // only ever speaks for the cell stored last. A later value for the same cell is another
+    // cell, without one, so the spoken form goes with the value it was given for.
     struct Spoken {
-        uint32_t block, offset, length;  // where the text it stands for is stored
+        size_t cell;
         std::string text;
     };
-    static uint64_t cellKey(uint32_t row, uint32_t column) { return uint64_t{row} << 32 | column; }
-    // The spoken form of a cell whose value is the one it was given for, or null.
-    const std::string* spokenOf(const Cell& cell) const;
-    std::unordered_map<uint64_t, Spoken> m_spoken;
+    // The spoken form of the cell at index, or null; from is where to start looking, for
+    // lines written in the order the cells came.
+    const std::string* spokenOf(size_t index, size_t& from) const;
+    std::vector<Spoken> m_spoken;
     Cell m_lastStored{};  // the text stored last, for a text that comes again at once
     bool m_storedAny = false;
     uint32_t m_firstRow = 0;

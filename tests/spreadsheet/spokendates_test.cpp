@@ -141,6 +141,27 @@ TEST(SpokenDates, ALaterValueForTheCellDropsItsSpokenForm) {
     EXPECT_EQ(said, (Lines{"5 January 2024\ttyped over", "(as shown)"}));
 }
 
+// Cells given out of order, and a merged area that drops cells given before a spoken one:
+// each spoken form stays with its own cell.
+TEST(SpokenDates, SpokenFormsStayWithTheirCellsThroughMergesAndAnyOrder) {
+    SheetTextBuilder sheet;
+    sheet.setCell(1, 2, "03/02/2024");
+    sheet.setSpoken(1, 2, "3 February 2024");
+    sheet.setCell(0, 0, "merged");
+    sheet.setCell(0, 1, "hidden under the merge");
+    sheet.setCell(1, 0, "05/01/2024");
+    sheet.setSpoken(1, 0, "5 January 2024");
+    sheet.setCell(1, 1, "plain");
+    sheet.keepTopLeftOnly({CellArea{0, 0, 0, 1}});
+    Lines shown, said;
+    sheet.writeLinesWithSpoken([&](std::string_view line, const std::string* spoken) {
+        shown.emplace_back(line);
+        said.emplace_back(spoken ? *spoken : "(as shown)");
+    });
+    EXPECT_EQ(shown, (Lines{"merged\t\t", "05/01/2024\tplain\t03/02/2024"}));
+    EXPECT_EQ(said, (Lines{"(as shown)", "5 January 2024\tplain\t3 February 2024"}));
+}
+
 TEST(SpokenDates, AnXlsxSaysItsDatesAndShowsThemAsExcelDoes) {
     testkit::Xlsx xlsx;
     xlsx.numFmts =
