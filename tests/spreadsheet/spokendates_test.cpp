@@ -26,6 +26,16 @@ std::pair<Lines, Lines> ShownAndSaid(const QString& path) {
     return {shown, said};
 }
 
+// The same for a sheet built by hand, where a line with no spoken form says "(as shown)".
+std::pair<Lines, Lines> ShownAndSaid(const SheetTextBuilder& sheet) {
+    Lines shown, said;
+    sheet.writeLinesWithSpoken([&](std::string_view line, const std::string* spoken) {
+        shown.emplace_back(line);
+        said.emplace_back(spoken ? *spoken : "(as shown)");
+    });
+    return {shown, said};
+}
+
 TEST(SpokenDates, WordsFollowTheCode) {
     const struct {
         const char* code;
@@ -132,11 +142,7 @@ TEST(SpokenDates, ALaterValueForTheCellDropsItsSpokenForm) {
     sheet.setCell(0, 1, "typed over");
     sheet.setCell(1, 0, "plain");
     sheet.setSpoken(1, 1, "not the last cell given");
-    Lines shown, said;
-    sheet.writeLinesWithSpoken([&](std::string_view line, const std::string* spoken) {
-        shown.emplace_back(line);
-        said.emplace_back(spoken ? *spoken : "(as shown)");
-    });
+    const auto [shown, said] = ShownAndSaid(sheet);
     EXPECT_EQ(shown, (Lines{"05/01/2024\ttyped over", "plain\t"}));
     EXPECT_EQ(said, (Lines{"5 January 2024\ttyped over", "(as shown)"}));
 }
@@ -153,11 +159,7 @@ TEST(SpokenDates, SpokenFormsStayWithTheirCellsThroughMergesAndAnyOrder) {
     sheet.setSpoken(1, 0, "5 January 2024");
     sheet.setCell(1, 1, "plain");
     sheet.keepTopLeftOnly({CellArea{0, 0, 0, 1}});
-    Lines shown, said;
-    sheet.writeLinesWithSpoken([&](std::string_view line, const std::string* spoken) {
-        shown.emplace_back(line);
-        said.emplace_back(spoken ? *spoken : "(as shown)");
-    });
+    const auto [shown, said] = ShownAndSaid(sheet);
     EXPECT_EQ(shown, (Lines{"merged\t\t", "05/01/2024\tplain\t03/02/2024"}));
     EXPECT_EQ(said, (Lines{"(as shown)", "5 January 2024\tplain\t3 February 2024"}));
 }
