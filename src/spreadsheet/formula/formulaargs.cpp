@@ -156,11 +156,11 @@ std::vector<double> Numbers(std::span<Operand> args, CallContext& context, Leave
             arg, context,
             [&](const Value& value, bool fromReference) {
                 if (value.kind == Kind::Error)
-                Fail(value.error);
-            if (value.kind == Kind::Number)
-                numbers.push_back(value.number);
-            else if (!fromReference && value.kind != Kind::Empty)
-                numbers.push_back(ToNumber(value));
+                    Fail(value.error);
+                if (value.kind == Kind::Number)
+                    numbers.push_back(value.number);
+                else if (!fromReference && value.kind != Kind::Empty)
+                    numbers.push_back(ToNumber(value));
             },
             leave);
     }

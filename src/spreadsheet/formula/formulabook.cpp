@@ -73,8 +73,7 @@ void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std:
         formula.group = shared->group;
     }
     m_formulas.push_back(std::move(formula));
-    m_sheets[sheet].held.push_back(
-        {row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, false, {}});
+    m_sheets[sheet].held.push_back({row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, false, {}});
 }
 
 void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
@@ -244,8 +243,9 @@ void FormulaBook::forEach(const Area& area, const Visit& visit) {
             continue;
         }
         settle(area.sheet, slot);
-        const bool subtotal = slot.subtotal || (slot.formula >= 0 && m_formulas[size_t(slot.formula)].program >= 0 &&
-                                                m_programs[size_t(m_formulas[size_t(slot.formula)].program)]->callsSubtotal);
+        const bool subtotal =
+            slot.subtotal || (slot.formula >= 0 && m_formulas[size_t(slot.formula)].program >= 0 &&
+                              m_programs[size_t(m_formulas[size_t(slot.formula)].program)]->callsSubtotal);
         visit(slot.row, slot.column, slot.value, subtotal);
         ++at;
     }

@@ -153,7 +153,8 @@ Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
     case 2: {
         double found = 0;
         for (const Operand& arg : rest)
-            ForEachValue(arg, c, [&](const Value& v, bool) { found += v.kind == Kind::Number ? 1 : 0; }, leave);
+            ForEachValue(
+                arg, c, [&](const Value& v, bool) { found += v.kind == Kind::Number ? 1 : 0; }, leave);
         return number(found);
     }
     case 3: return number(countA(rest, c, leave));

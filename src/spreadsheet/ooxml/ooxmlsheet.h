@@ -21,7 +21,7 @@ struct WorkbookContext {
     SharedStrings strings;
     std::vector<CellFormat> formats;  // by cell style index (cellXfs)
     bool date1904 = false;
-    formula::WorkbookCalculation* calculation = nullptr;  // where formulas are calculated
+    formula::WorkbookCalculation* calculation = nullptr;     // where formulas are calculated
     std::shared_ptr<const xlsb::FormulaNames> formulaNames;  // what .xlsb formulas name
 };
 

@@ -28,22 +28,22 @@ struct NumberedFunction {
     std::string_view name;
 };
 constexpr auto FunctionNumbers = std::to_array<NumberedFunction>({
-    {0, "COUNT"},        {1, "IF"},          {3, "ISERROR"},     {4, "SUM"},          {5, "AVERAGE"},
-    {6, "MIN"},          {7, "MAX"},         {8, "ROW"},         {9, "COLUMN"},       {12, "STDEV"},
-    {20, "SQRT"},        {24, "ABS"},        {25, "INT"},        {26, "SIGN"},        {27, "ROUND"},
-    {29, "INDEX"},       {30, "REPT"},       {31, "MID"},        {32, "LEN"},         {33, "VALUE"},
-    {36, "AND"},         {37, "OR"},         {38, "NOT"},        {39, "MOD"},         {46, "VAR"},
-    {48, "TEXT"},        {64, "MATCH"},      {65, "DATE"},       {66, "TIME"},        {67, "DAY"},
-    {68, "MONTH"},       {69, "YEAR"},       {70, "WEEKDAY"},    {71, "HOUR"},        {72, "MINUTE"},
-    {73, "SECOND"},      {74, "NOW"},        {76, "ROWS"},       {77, "COLUMNS"},     {82, "SEARCH"},
-    {100, "CHOOSE"},     {101, "HLOOKUP"},   {102, "VLOOKUP"},   {112, "LOWER"},      {113, "UPPER"},
-    {114, "PROPER"},     {115, "LEFT"},      {116, "RIGHT"},     {118, "TRIM"},       {120, "SUBSTITUTE"},
-    {124, "FIND"},       {127, "ISTEXT"},    {128, "ISNUMBER"},  {129, "ISBLANK"},    {169, "COUNTA"},
-    {183, "PRODUCT"},    {193, "STDEVP"},    {194, "VARP"},      {197, "TRUNC"},      {212, "ROUNDUP"},
-    {213, "ROUNDDOWN"},  {216, "RANK"},      {221, "TODAY"},     {227, "MEDIAN"},     {228, "SUMPRODUCT"},
-    {325, "LARGE"},      {326, "SMALL"},     {336, "CONCATENATE"}, {337, "POWER"},    {344, "SUBTOTAL"},
-    {345, "SUMIF"},      {346, "COUNTIF"},   {347, "COUNTBLANK"}, {351, "DATEDIF"},   {449, "EDATE"},
-    {450, "EOMONTH"},    {480, "IFERROR"},   {481, "COUNTIFS"},  {482, "SUMIFS"},     {483, "AVERAGEIF"},
+    {0, "COUNT"},        {1, "IF"},        {3, "ISERROR"},       {4, "SUM"},       {5, "AVERAGE"},
+    {6, "MIN"},          {7, "MAX"},       {8, "ROW"},           {9, "COLUMN"},    {12, "STDEV"},
+    {20, "SQRT"},        {24, "ABS"},      {25, "INT"},          {26, "SIGN"},     {27, "ROUND"},
+    {29, "INDEX"},       {30, "REPT"},     {31, "MID"},          {32, "LEN"},      {33, "VALUE"},
+    {36, "AND"},         {37, "OR"},       {38, "NOT"},          {39, "MOD"},      {46, "VAR"},
+    {48, "TEXT"},        {64, "MATCH"},    {65, "DATE"},         {66, "TIME"},     {67, "DAY"},
+    {68, "MONTH"},       {69, "YEAR"},     {70, "WEEKDAY"},      {71, "HOUR"},     {72, "MINUTE"},
+    {73, "SECOND"},      {74, "NOW"},      {76, "ROWS"},         {77, "COLUMNS"},  {82, "SEARCH"},
+    {100, "CHOOSE"},     {101, "HLOOKUP"}, {102, "VLOOKUP"},     {112, "LOWER"},   {113, "UPPER"},
+    {114, "PROPER"},     {115, "LEFT"},    {116, "RIGHT"},       {118, "TRIM"},    {120, "SUBSTITUTE"},
+    {124, "FIND"},       {127, "ISTEXT"},  {128, "ISNUMBER"},    {129, "ISBLANK"}, {169, "COUNTA"},
+    {183, "PRODUCT"},    {193, "STDEVP"},  {194, "VARP"},        {197, "TRUNC"},   {212, "ROUNDUP"},
+    {213, "ROUNDDOWN"},  {216, "RANK"},    {221, "TODAY"},       {227, "MEDIAN"},  {228, "SUMPRODUCT"},
+    {325, "LARGE"},      {326, "SMALL"},   {336, "CONCATENATE"}, {337, "POWER"},   {344, "SUBTOTAL"},
+    {345, "SUMIF"},      {346, "COUNTIF"}, {347, "COUNTBLANK"},  {351, "DATEDIF"}, {449, "EDATE"},
+    {450, "EOMONTH"},    {480, "IFERROR"}, {481, "COUNTIFS"},    {482, "SUMIFS"},  {483, "AVERAGEIF"},
     {484, "AVERAGEIFS"},
 });
 static_assert(std::is_sorted(FunctionNumbers.begin(), FunctionNumbers.end(),
@@ -194,7 +194,10 @@ private:
         case 0x2B: take(12); return push("#REF!");
         case 0x2C: return push(place(true));
         case 0x2D: return push(area(true));
-        case 0x39: return addedName(u16(), u32());
+        case 0x39: {
+            const uint16_t sheetRange = u16();
+            return addedName(sheetRange, u32());
+        }
         case 0x3A:
         case 0x3B: {
             const bool isArea = (ptg & 0x1F) == 0x1B;
@@ -255,9 +258,9 @@ private:
                 throw Bad{};
             arguments = *count - 1u;
         } else {
-            const auto found = std::lower_bound(
-                FunctionNumbers.begin(), FunctionNumbers.end(), tab,
-                [](const NumberedFunction& f, uint16_t number) { return f.number < number; });
+            const auto found =
+                std::lower_bound(FunctionNumbers.begin(), FunctionNumbers.end(), tab,
+                                 [](const NumberedFunction& f, uint16_t number) { return f.number < number; });
             if (found == FunctionNumbers.end() || found->number != tab)
                 throw Bad{};
             function = found->name;
@@ -339,7 +342,9 @@ private:
             throw Bad{};
         return at;
     }
-    static std::string columnText(const Corner& at) { return (at.columnRelative ? "" : "$") + columnLetters(at.column); }
+    static std::string columnText(const Corner& at) {
+        return (at.columnRelative ? "" : "$") + columnLetters(at.column);
+    }
     static std::string rowText(const Corner& at) { return (at.rowRelative ? "" : "$") + std::to_string(at.row + 1); }
 
     std::string place(bool offsets) {

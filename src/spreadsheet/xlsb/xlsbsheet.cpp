@@ -37,7 +37,7 @@ public:
             m_row = std::min(in.u32(), limits::MaxRows);
             m_inRow = true;
             if (m_calculation && m_calculation->wantsEveryCell() && in.remaining() >= 8) {
-                in.skip(6);               // cell format, height
+                in.skip(6);             // cell format, height
                 if (in.u16() & 0x1000)  // fDyZero: the row is hidden
                     m_calculation->hideRow(m_row);
             }

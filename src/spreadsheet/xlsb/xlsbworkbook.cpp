@@ -47,8 +47,7 @@ void readFormulaName(uint16_t type, RecordReader& in, xlsb::FormulaNames& names)
             in.skip(9);  // flags, shortcut key, the sheet it belongs to
             try {
                 name = in.wideString();
-            } catch (const Failure&) {
-            }
+            } catch (const Failure&) {}
         }
         if (names.definedNames.size() < MaxFormulaNames)
             names.definedNames.push_back(std::move(name));
@@ -60,8 +59,8 @@ void readFormulaName(uint16_t type, RecordReader& in, xlsb::FormulaNames& names)
     case record::SupBookSrc:
         if (names.links.size() >= MaxFormulaNames)
             return;
-        names.links.push_back(type == record::SupSelf   ? Link::Self
-                              : type == record::SupSame ? Link::Same
+        names.links.push_back(type == record::SupSelf    ? Link::Self
+                              : type == record::SupSame  ? Link::Same
                               : type == record::SupAddin ? Link::AddIn
                                                          : Link::Other);
         names.added.emplace_back();
@@ -70,8 +69,7 @@ void readFormulaName(uint16_t type, RecordReader& in, xlsb::FormulaNames& names)
         if (!names.added.empty() && names.added.back().size() < MaxFormulaNames && in.remaining() >= 4) {
             try {
                 names.added.back().push_back(in.wideString());
-            } catch (const Failure&) {
-            }
+            } catch (const Failure&) {}
         }
         return;
     case record::ExternSheet: {
