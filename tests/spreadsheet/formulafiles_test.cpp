@@ -27,7 +27,8 @@ constexpr uint8_t NA = 0x2A, Div0 = 0x07;
 
 // Data: A1 10, A2 20 (a hidden row), A3 30, B1 "apple". 'My Sheet': A1 100, A2 5.
 // Supporting links: this workbook, an add-in with EDATE. 3-D references: 'My Sheet', a sheet
-// that is gone, the add-in, and Data:'My Sheet'. Names: _xlfn.CONCAT, MyMacro, TaxRate.
+// that is gone, the add-in, and Data:'My Sheet'. Names: _xlfn.CONCAT, MyMacro, TaxRate, and one
+// without its text (as a name past the bound on names is kept).
 x::Xlsb workbook(const std::string& formulaRecords, bool fullCalcOnLoad = true) {
     x::Xlsb book;
     book.fullCalcOnLoad = fullCalcOnLoad;
@@ -37,7 +38,7 @@ x::Xlsb workbook(const std::string& formulaRecords, bool fullCalcOnLoad = true) 
     book.externals = x::Xlsb::SupSelf() + x::Xlsb::SupAddin({"EDATE"}) +
                      x::Xlsb::ExternSheet({{0, 1, 1}, {0, -1, -1}, {1, -2, -2}, {0, 0, 1}}) +
                      x::Xlsb::DefinedName("_xlfn.CONCAT") + x::Xlsb::DefinedName("MyMacro") +
-                     x::Xlsb::DefinedName("TaxRate");
+                     x::Xlsb::DefinedName("TaxRate") + x::Xlsb::DefinedName("");
     return book;
 }
 
@@ -103,6 +104,8 @@ TEST(XlsbFormulas, TokenStreamsAreCalculatedAsExcelWould) {
         // What the formula parser cannot be given keeps the stored result.
         {"the user's own function", p::Name(2) + p::Int(1) + p::FuncVar(2, ByName), "12345"},
         {"a defined name as a value", p::Name(3), "12345"},
+        {"a function by a name without text", p::Name(4) + p::Int(5) + p::FuncVar(2, ByName), "12345"},
+        {"a name past the names", p::Name(5) + p::Int(5) + p::FuncVar(2, ByName), "12345"},
         {"a function this program does not calculate", p::Int(1) + p::Func(Sin), "12345"},
         {"a macro command", p::Int(1) + p::FuncVar(1, 0x8000 | 1), "12345"},
         {"a reference over two sheets", p::Ref3d(3, 0, 0), "12345"},

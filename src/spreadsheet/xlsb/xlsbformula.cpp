@@ -18,8 +18,11 @@
 namespace tonalith::xlsb {
 namespace {
 
-// The formula parser takes nothing longer.
+// The formula parser takes no longer text. Excel writes far shorter token streams and far
+// fewer operands waiting at once than the bounds below; a hostile stream stops at them.
 constexpr size_t MaxTextBytes = 16384;
+constexpr size_t MaxTokenBytes = 1u << 17;
+constexpr size_t MaxPieces = 1u << 13;
 
 // Excel's numbers (Ftab) for the functions this program calculates. Newer functions have no
 // number: a workbook calls them by a name ("_xlfn.CONCAT"), as it does a user's own function.
@@ -120,7 +123,7 @@ private:
     }
 
     void push(std::string text, Binding binding = Binding::Operand, bool name = false) {
-        if (text.size() > MaxTextBytes)
+        if (text.size() > MaxTextBytes || m_stack.size() >= MaxPieces)
             throw Bad{};
         m_stack.push_back({std::move(text), binding, name});
     }
@@ -289,6 +292,8 @@ private:
         if (function.empty()) {
             function = std::move(m_stack.back().text);
             m_stack.pop_back();
+            if (function.empty())
+                throw Bad{};  // a name not kept
         }
         push(function + "(" + text + ")");
     }
@@ -407,6 +412,8 @@ std::optional<std::pair<uint32_t, uint32_t>> SharedFormulaCell(const ParsedFormu
 
 std::optional<std::string> FormulaText(std::string_view tokens, uint32_t row, uint32_t column,
                                        const FormulaNames& names) {
+    if (tokens.size() > MaxTokenBytes)
+        return std::nullopt;
     try {
         return Decoder(tokens, row, column, names).run();
     } catch (const Bad&) {

@@ -3,6 +3,7 @@
 // (operands, then what works on them), turned back into the formula text that the formula
 // parser reads ("SUM(A1:B2)*2", A1 references), so both workbook forms are calculated alike.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct FormulaNames {
     std::vector<std::vector<std::string>> added;  // the names after each link (BrtPlaceholderName)
     std::vector<SheetRange> externSheets;
     std::vector<std::string> definedNames;  // BrtName, in order; newer functions are among them
+    size_t nameBytes = 0;                   // of the names kept, which is bounded
 };
 
 // The tokens and the extra data of a parsed formula.

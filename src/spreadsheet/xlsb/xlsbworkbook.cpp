@@ -19,6 +19,21 @@ constexpr size_t MaxSheets = 1u << 20;
 // Far above the names and 3-D references any workbook holds; more are not kept, and formulas
 // that use them are not calculated.
 constexpr size_t MaxFormulaNames = 1u << 20;
+constexpr size_t MaxFormulaNameBytes = 16u << 20;
+
+// A name as formulas see it; empty once the names kept reach their bound.
+std::string keptName(RecordReader& in, xlsb::FormulaNames& names) {
+    std::string name;
+    try {
+        name = in.wideString();
+    } catch (const Failure&) {
+        return {};
+    }
+    if (names.nameBytes + name.size() > MaxFormulaNameBytes)
+        return {};
+    names.nameBytes += name.size();
+    return name;
+}
 
 bool isWorkbookRecord(uint16_t type) {
     switch (type) {
