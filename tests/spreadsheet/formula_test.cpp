@@ -15,7 +15,9 @@ namespace {
 //   4                  "text"          "  a  b " TRUE
 //   5                  (empty)
 //   6                  TRUE
-// 'My Sheet' (sheet 1): A1 100, B1 =A1*2
+// Row 2 is hidden.
+// 'My Sheet' (sheet 1): A1 100, B1 =A1*2; in C: 5, =SUBTOTAL(9,C1), =_xlfn.AGGREGATE(9,0,C1), 7 in a
+// hidden row, 100 stored as the result of a SUBTOTAL.
 FormulaBook fixture() {
     FormulaBook book({"Data", "My Sheet"}, false, 45500.25);
     const auto number = [&](uint32_t row, uint32_t column, double value) {
@@ -30,8 +32,15 @@ FormulaBook fixture() {
     text(0, 2, "apple"), text(1, 2, "Banana"), text(2, 2, "cherry"), text(3, 2, "  a  b ");
     number(0, 3, 45306), number(1, 3, 0.5625), text(2, 3, "2");
     book.setValue(0, 3, 3, Value::Bool(true));
+    book.setRowHidden(0, 1);
     book.setValue(1, 0, 0, Value::Num(100));
     book.setFormula(1, 0, 1, "A1*2", std::nullopt);
+    book.setValue(1, 0, 2, Value::Num(5));
+    book.setFormula(1, 1, 2, "SUBTOTAL(9,C1)", std::nullopt);
+    book.setFormula(1, 2, 2, "_xlfn.AGGREGATE(9,0,C1)", std::nullopt);
+    book.setValue(1, 3, 2, Value::Num(7));
+    book.setRowHidden(1, 3);
+    book.setValue(1, 4, 2, Value::Num(100), true);
     return book;
 }
 
@@ -121,6 +130,16 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"SUBTOTAL(9,A1:A3)", "60"},
         {"SUBTOTAL(101,A1:A3)", "20"},
         {"SUBTOTAL(3,A1:A6)", "5"},
+        // 101-111 leave hidden rows out, 1-11 do not; both leave out SUBTOTAL and AGGREGATE
+        // cells, calculated or stored.
+        {"SUBTOTAL(109,A1:A3)", "40"},
+        {"SUBTOTAL(2,A1:A3)&SUBTOTAL(102,A1:A3)", "\"32\""},
+        {"SUBTOTAL(103,A1:A6)", "4"},
+        {"SUBTOTAL(104,A1:A3)&SUBTOTAL(105,A2:A3)", "\"3030\""},
+        {"SUBTOTAL(9,'My Sheet'!C1:C5)", "12"},
+        {"SUBTOTAL(109,'My Sheet'!C1:C5)", "5"},
+        {"SUM('My Sheet'!C1:C2,'My Sheet'!C4:C5)", "117"},
+        {"SUBTOTAL(9,'My Sheet'!C3)", "0"},
         // Conditions.
         {"COUNTIF(A1:A6,\">15\")", "2"},
         {"COUNTIF(C1:C3,\"b*\")", "1"},

@@ -14,15 +14,24 @@ constexpr uint16_t RowHdrType = 0, BlankType = 1, RkType = 2, ErrorType = 3, Boo
                    BundleShType = 156, BeginSstType = 159, EndSstType = 160, MergeCellType = 176,
                    BeginMergeCellsType = 177, EndMergeCellsType = 178, BeginStyleSheetType = 278,
                    EndStyleSheetType = 279, BeginFmtsType = 615, EndFmtsType = 616, BeginCellXfsType = 617,
-                   EndCellXfsType = 618, BeginCellStyleXfsType = 626, EndCellStyleXfsType = 627;
+                   EndCellXfsType = 618, BeginCellStyleXfsType = 626, EndCellStyleXfsType = 627, NameType = 39,
+                   CalcPropType = 157, BeginExternalsType = 353, EndExternalsType = 354, SupSelfType = 357,
+                   PlaceholderNameType = 361, ExternSheetType = 362, ArrFmlaType = 426, ShrFmlaType = 427,
+                   SupAddinType = 667;
 
 const char* const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const PackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 std::string cell(uint32_t column, uint32_t style) { return U32(column) + U32(style & 0xFFFFFF); }
 
-// The formula "=1": its length, then PtgInt 1; no extra data.
-std::string formula() { return U16(0) + U32(3) + std::string("\x1E\x01\x00", 3) + U32(0); }
+// The formula's flags, then the formula; "=1" (PtgInt 1) unless given.
+std::string formula(std::string_view given) {
+    return U16(0) + (given.empty() ? Formula(std::string("\x1E\x01\x00", 3)) : std::string(given));
+}
+
+std::string rangeOf(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn) {
+    return U32(firstRow) + U32(lastRow) + U32(firstColumn) + U32(lastColumn);
+}
 
 }  // namespace
 
@@ -66,9 +75,10 @@ std::string Rec(uint16_t type, std::string_view data) {
     return Header(type, static_cast<uint32_t>(data.size())) + std::string(data);
 }
 
-std::string RowHdr(uint32_t row) {
-    // Row, cell format, height, three bytes of flags, then no column spans.
-    return Rec(RowHdrType, U32(row) + U32(0) + U16(300) + U8(0) + U8(0) + U8(0) + U32(0));
+std::string RowHdr(uint32_t row, bool hidden) {
+    // Row, cell format, height, three bytes of flags (fDyZero hides the row), then no column
+    // spans.
+    return Rec(RowHdrType, U32(row) + U32(0) + U16(300) + U8(0) + U8(hidden ? 0x10 : 0) + U8(0) + U32(0));
 }
 std::string Blank(uint32_t column, uint32_t style) { return Rec(BlankType, cell(column, style)); }
 std::string Rk(uint32_t column, uint32_t rk, uint32_t style) { return Rec(RkType, cell(column, style) + U32(rk)); }
@@ -85,18 +95,65 @@ std::string Bool(uint32_t column, bool value, uint32_t style) { return Rec(BoolT
 std::string Error(uint32_t column, uint8_t code, uint32_t style) {
     return Rec(ErrorType, cell(column, style) + U8(code));
 }
-std::string FmlaNum(uint32_t column, double value, uint32_t style) {
-    return Rec(FmlaNumType, cell(column, style) + F64(value) + formula());
+std::string FmlaNum(uint32_t column, double value, uint32_t style, std::string_view given) {
+    return Rec(FmlaNumType, cell(column, style) + F64(value) + formula(given));
 }
-std::string FmlaString(uint32_t column, std::string_view utf8, uint32_t style) {
-    return Rec(FmlaStringType, cell(column, style) + Wide(utf8) + formula());
+std::string FmlaString(uint32_t column, std::string_view utf8, uint32_t style, std::string_view given) {
+    return Rec(FmlaStringType, cell(column, style) + Wide(utf8) + formula(given));
 }
-std::string FmlaBool(uint32_t column, bool value, uint32_t style) {
-    return Rec(FmlaBoolType, cell(column, style) + U8(value) + formula());
+std::string FmlaBool(uint32_t column, bool value, uint32_t style, std::string_view given) {
+    return Rec(FmlaBoolType, cell(column, style) + U8(value) + formula(given));
 }
-std::string FmlaError(uint32_t column, uint8_t code, uint32_t style) {
-    return Rec(FmlaErrorType, cell(column, style) + U8(code) + formula());
+std::string FmlaError(uint32_t column, uint8_t code, uint32_t style, std::string_view given) {
+    return Rec(FmlaErrorType, cell(column, style) + U8(code) + formula(given));
 }
+std::string Formula(std::string_view tokens, std::string_view extra) {
+    return U32(static_cast<uint32_t>(tokens.size())) + std::string(tokens) + U32(static_cast<uint32_t>(extra.size())) +
+           std::string(extra);
+}
+std::string ShrFmla(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn,
+                    std::string_view formula) {
+    return Rec(ShrFmlaType, rangeOf(firstRow, lastRow, firstColumn, lastColumn) + std::string(formula));
+}
+std::string ArrFmla(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn,
+                    std::string_view formula) {
+    return Rec(ArrFmlaType, rangeOf(firstRow, lastRow, firstColumn, lastColumn) + U8(0) + std::string(formula));
+}
+
+namespace ptg {
+std::string Op(uint8_t code) { return U8(code); }
+std::string Int(uint16_t value) { return U8(0x1E) + U16(value); }
+std::string Num(double value) { return U8(0x1F) + F64(value); }
+std::string Str(std::string_view utf8) {
+    const std::string wide = Wide(utf8);  // a four-byte count, then the units
+    return U8(0x17) + wide.substr(0, 2) + wide.substr(4);
+}
+std::string Bool(bool value) { return U8(0x1D) + U8(value); }
+std::string Err(uint8_t code) { return U8(0x1C) + U8(code); }
+std::string Ref(uint32_t row, uint16_t column, bool rowRelative, bool columnRelative) {
+    return U8(0x24) + U32(row) + U16(column | (rowRelative ? 0x8000 : 0) | (columnRelative ? 0x4000 : 0));
+}
+std::string Area(uint32_t firstRow, uint32_t lastRow, uint16_t firstColumn, uint16_t lastColumn) {
+    return U8(0x25) + U32(firstRow) + U32(lastRow) + U16(firstColumn | 0xC000) + U16(lastColumn | 0xC000);
+}
+std::string RefN(int32_t rowOffset, int16_t columnOffset) {
+    return U8(0x2C) + U32(static_cast<uint32_t>(rowOffset)) +
+           U16(static_cast<uint16_t>((columnOffset & 0x3FFF) | 0xC000));
+}
+std::string Ref3d(uint16_t sheetRange, uint32_t row, uint16_t column) {
+    return U8(0x3A) + U16(sheetRange) + U32(row) + U16(column);
+}
+std::string Area3d(uint16_t sheetRange, uint32_t firstRow, uint32_t lastRow, uint16_t firstColumn,
+                   uint16_t lastColumn) {
+    return U8(0x3B) + U16(sheetRange) + U32(firstRow) + U32(lastRow) + U16(firstColumn) + U16(lastColumn);
+}
+std::string Func(uint16_t number) { return U8(0x41) + U16(number); }
+std::string FuncVar(uint8_t count, uint16_t number) { return U8(0x42) + U8(count) + U16(number); }
+std::string Name(uint32_t index) { return U8(0x43) + U32(index); }
+std::string NameX(uint16_t sheetRange, uint32_t index) { return U8(0x59) + U16(sheetRange) + U32(index); }
+std::string Attr(uint8_t kind, std::string_view data) { return U8(0x19) + U8(kind) + std::string(data); }
+std::string Exp(uint32_t row) { return U8(0x01) + U32(row); }
+}  // namespace ptg
 std::string MergeCell(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn) {
     return Rec(MergeCellType, U32(firstRow) + U32(lastRow) + U32(firstColumn) + U32(lastColumn));
 }
@@ -132,12 +189,39 @@ std::string Xlsb::Bundle(uint32_t state, std::string_view relationshipId, std::s
     return Rec(BundleShType, U32(state) + U32(1) + Wide(relationshipId) + Wide(name));
 }
 
+std::string Xlsb::SupSelf() { return Rec(SupSelfType, ""); }
+
+std::string Xlsb::SupAddin(const std::vector<std::string>& names) {
+    std::string out = Rec(SupAddinType, "");
+    for (const std::string& name : names)
+        out += Rec(PlaceholderNameType, Wide(name));
+    return out;
+}
+
+std::string Xlsb::ExternSheet(const std::vector<SheetRange>& ranges) {
+    std::string data = U32(static_cast<uint32_t>(ranges.size()));
+    for (const SheetRange& range : ranges)
+        data += U32(range.link) + U32(static_cast<uint32_t>(range.first)) + U32(static_cast<uint32_t>(range.last));
+    return Rec(ExternSheetType, data);
+}
+
+std::string Xlsb::DefinedName(std::string_view name) {
+    // Flags, shortcut key, the sheet it belongs to (none), the name, then its formula: #REF!.
+    return Rec(NameType, U32(0) + U8(0) + U32(0xFFFFFFFF) + Wide(name) + Formula(ptg::Err(0x17)) + U32(0xFFFFFFFF));
+}
+
 std::string Xlsb::workbookPart() const {
     std::string bundles;
     for (size_t i = 0; i < sheets.size(); ++i)
         bundles += Bundle(sheets[i].state, "rId" + std::to_string(i + 10), sheets[i].name);
+    // Engine id, mode, iteration count and limit, threads, then the flags: A1 references, and
+    // the request to calculate everything on load.
+    const std::string calcProp =
+        Rec(CalcPropType, U32(0x29C13) + U32(1) + U32(100) + F64(0.001) + U32(4) + U16(fullCalcOnLoad ? 0x6B : 0x6A));
     return Rec(BeginBookType, "") + Rec(WbPropType, U32(date1904 ? 0x1 : 0x0) + U32(0) + Wide(std::string_view())) +
-           Rec(BeginBundleShsType, "") + bundles + extraBundles + Rec(EndBundleShsType, "") + Rec(EndBookType, "");
+           Rec(BeginBundleShsType, "") + bundles + extraBundles + Rec(EndBundleShsType, "") +
+           (externals.empty() ? "" : Rec(BeginExternalsType, "") + externals + Rec(EndExternalsType, "")) + calcProp +
+           Rec(EndBookType, "");
 }
 
 std::string Xlsb::stylesPart() const {

@@ -30,7 +30,7 @@ std::string Header(uint16_t type, uint32_t length);
 std::string Rec(uint16_t type, std::string_view data);
 
 // Cell records; every one but RowHdr starts with the column and the cell format.
-std::string RowHdr(uint32_t row);
+std::string RowHdr(uint32_t row, bool hidden = false);
 std::string Blank(uint32_t column, uint32_t style = 0);
 std::string Rk(uint32_t column, uint32_t rk, uint32_t style = 0);
 std::string Real(uint32_t column, double value, uint32_t style = 0);
@@ -38,11 +38,41 @@ std::string Isst(uint32_t column, uint32_t index, uint32_t style = 0);
 std::string St(uint32_t column, std::string_view utf8, uint32_t style = 0);
 std::string Bool(uint32_t column, bool value, uint32_t style = 0);
 std::string Error(uint32_t column, uint8_t code, uint32_t style = 0);
-// Formula cells with their last result; the formula itself is the one token "1" (PtgInt).
-std::string FmlaNum(uint32_t column, double value, uint32_t style = 0);
-std::string FmlaString(uint32_t column, std::string_view utf8, uint32_t style = 0);
-std::string FmlaBool(uint32_t column, bool value, uint32_t style = 0);
-std::string FmlaError(uint32_t column, uint8_t code, uint32_t style = 0);
+// Formula cells with their last result; the formula (as Formula() writes it) is the one token
+// "1" (PtgInt) unless given.
+std::string FmlaNum(uint32_t column, double value, uint32_t style = 0, std::string_view formula = {});
+std::string FmlaString(uint32_t column, std::string_view utf8, uint32_t style = 0, std::string_view formula = {});
+std::string FmlaBool(uint32_t column, bool value, uint32_t style = 0, std::string_view formula = {});
+std::string FmlaError(uint32_t column, uint8_t code, uint32_t style = 0, std::string_view formula = {});
+// A parsed formula: the length of its tokens, the tokens, the length of the extra data, the data.
+std::string Formula(std::string_view tokens, std::string_view extra = {});
+// The formula a range of cells shares, after its first cell's record; an array formula's.
+std::string ShrFmla(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn,
+                    std::string_view formula);
+std::string ArrFmla(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn,
+                    std::string_view formula);
+
+// Formula tokens (Ptgs), in the order a formula holds them: operands before what takes them.
+namespace ptg {
+std::string Op(uint8_t code);  // operators and other one-byte tokens: 0x03 "+" ... 0x15 parentheses
+std::string Int(uint16_t value);
+std::string Num(double value);
+std::string Str(std::string_view utf8);
+std::string Bool(bool value);
+std::string Err(uint8_t code);
+// References with their relative flags; the N forms hold offsets from the formula's cell.
+std::string Ref(uint32_t row, uint16_t column, bool rowRelative = true, bool columnRelative = true);
+std::string Area(uint32_t firstRow, uint32_t lastRow, uint16_t firstColumn, uint16_t lastColumn);
+std::string RefN(int32_t rowOffset, int16_t columnOffset);
+std::string Ref3d(uint16_t sheetRange, uint32_t row, uint16_t column);
+std::string Area3d(uint16_t sheetRange, uint32_t firstRow, uint32_t lastRow, uint16_t firstColumn, uint16_t lastColumn);
+std::string Func(uint16_t number);                    // a fixed number of arguments
+std::string FuncVar(uint8_t count, uint16_t number);  // 255: called by the name under its arguments
+std::string Name(uint32_t index);                     // 1-based, a BrtName of the workbook
+std::string NameX(uint16_t sheetRange, uint32_t index);
+std::string Attr(uint8_t kind, std::string_view data = std::string_view("\0\0", 2));
+std::string Exp(uint32_t row);  // its column goes into the extra data
+}  // namespace ptg
 std::string MergeCell(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn);
 // The used range Excel stores in front of the cell table.
 std::string WsDim(uint32_t firstRow, uint32_t lastRow, uint32_t firstColumn, uint32_t lastColumn);
@@ -90,12 +120,25 @@ struct Xlsb {
     std::vector<uint16_t> cellXfFormats{0};                 // format id of each cell XF
     std::vector<uint16_t> cellStyleXfFormats{0};            // format id of each cell style XF
     bool date1904 = false;
+    bool fullCalcOnLoad = false;     // written in a BrtCalcProp
+    std::string externals;           // supporting links, 3-D references and names, after the sheets
     std::string extraBundles;        // more BrtBundleSh records, after the sheets'
     std::string extraRelationships;  // more <Relationship> elements for workbook.bin.rels
     Parts extraParts;
 
     // A BrtBundleSh record.
     static std::string Bundle(uint32_t state, std::string_view relationshipId, std::string_view name);
+    // What goes into externals: supporting links (this workbook, an add-in and the names it
+    // brings), the 3-D references (link, first sheet, last sheet) and defined names.
+    static std::string SupSelf();
+    static std::string SupAddin(const std::vector<std::string>& names);
+    struct SheetRange {
+        uint32_t link;
+        int32_t first;
+        int32_t last;
+    };
+    static std::string ExternSheet(const std::vector<SheetRange>& ranges);
+    static std::string DefinedName(std::string_view name);
 
     std::string workbookPart() const;
     std::string stylesPart() const;

@@ -115,7 +115,7 @@ namespace {
 std::vector<bool> truths(std::span<Operand> args, CallContext& context) {
     std::vector<bool> found;
     for (const Operand& arg : args)
-        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool) {
+        ForEachValue(arg, context, [&](const Value& value, bool fromReference) {
             if (value.isError())
                 Fail(value.error);
             if (value.kind == Kind::Number || value.kind == Kind::Boolean)

@@ -130,33 +130,39 @@ std::optional<Area> Grid::cellArea(uint32_t row, uint32_t column) const {
                 area.firstColumn + column};
 }
 
-void ForEachValue(const Operand& arg, CallContext& context, const ValueVisit& visit) {
+void ForEachValue(const Operand& arg, CallContext& context, const ValueVisit& visit, LeaveOut leave) {
     switch (arg.form) {
-    case Operand::Form::Single: visit(arg.value, false, false); return;
+    case Operand::Form::Single: visit(arg.value, false); return;
     case Operand::Form::Values:
         for (const Value& value : arg.array->cells)
-            visit(value, true, false);
+            visit(value, true);
         return;
     case Operand::Form::Range:
-        context.cells.forEach(
-            arg.area, [&](uint32_t, uint32_t, const Value& value, bool subtotal) { visit(value, true, subtotal); });
+        context.cells.forEach(arg.area, [&](uint32_t row, uint32_t, const Value& value, bool subtotal) {
+            if (leave != LeaveOut::Nothing && subtotal)
+                return;
+            if (leave == LeaveOut::SubtotalsAndHiddenRows && context.cells.rowHidden(arg.area.sheet, row))
+                return;
+            visit(value, true);
+        });
         return;
     }
 }
 
-std::vector<double> Numbers(std::span<Operand> args, CallContext& context, bool skipSubtotals) {
+std::vector<double> Numbers(std::span<Operand> args, CallContext& context, LeaveOut leave) {
     std::vector<double> numbers;
     for (const Operand& arg : args) {
-        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool subtotal) {
-            if (skipSubtotals && subtotal)
-                return;
-            if (value.kind == Kind::Error)
-                Fail(value.error);
-            if (value.kind == Kind::Number)
-                numbers.push_back(value.number);
-            else if (!fromReference && value.kind != Kind::Empty)
-                numbers.push_back(ToNumber(value));
-        });
+        ForEachValue(
+            arg, context,
+            [&](const Value& value, bool fromReference) {
+                if (value.kind == Kind::Error)
+                    Fail(value.error);
+                if (value.kind == Kind::Number)
+                    numbers.push_back(value.number);
+                else if (!fromReference && value.kind != Kind::Empty)
+                    numbers.push_back(ToNumber(value));
+            },
+            leave);
     }
     return numbers;
 }

@@ -54,13 +54,18 @@ private:
     uint32_t m_columns = 1;
 };
 
+// What SUBTOTAL leaves out of its ranges: cells whose formula calls SUBTOTAL or AGGREGATE (so
+// that subtotals are not counted twice), and for 101-111 the cells of hidden rows.
+enum class LeaveOut : uint8_t { Nothing, Subtotals, SubtotalsAndHiddenRows };
+
 // Each value of an argument: range cells that hold something, array values, or the value
 // itself (fromReference false). Ranges cut whole columns at the sheet's end.
-using ValueVisit = std::function<void(const Value& value, bool fromReference, bool subtotal)>;
-void ForEachValue(const Operand& arg, CallContext& context, const ValueVisit& visit);
+using ValueVisit = std::function<void(const Value& value, bool fromReference)>;
+void ForEachValue(const Operand& arg, CallContext& context, const ValueVisit& visit,
+                  LeaveOut leave = LeaveOut::Nothing);
 // The numbers of the arguments as SUM takes them: numbers in ranges and arrays (text and truth
 // values there are left out), and single arguments coerced; errors raised.
-std::vector<double> Numbers(std::span<Operand> args, CallContext& context, bool skipSubtotals = false);
+std::vector<double> Numbers(std::span<Operand> args, CallContext& context, LeaveOut leave = LeaveOut::Nothing);
 
 // A COUNTIF criterion: "<5", ">=2024", "app*", "", or a plain value.
 class Criterion {

@@ -39,10 +39,22 @@ std::optional<uint32_t> FormulaBook::sheetNamed(std::string_view name) const {
     return std::nullopt;
 }
 
-void FormulaBook::setValue(uint32_t sheet, uint32_t row, uint32_t column, Value value) {
+void FormulaBook::setValue(uint32_t sheet, uint32_t row, uint32_t column, Value value, bool subtotal) {
     if (sheet >= m_sheets.size() || value.kind == Kind::Empty)
         return;
-    m_sheets[sheet].held.push_back({row, column, -1, State::Done, std::move(value)});
+    m_sheets[sheet].held.push_back({row, column, -1, State::Done, subtotal, std::move(value)});
+}
+
+void FormulaBook::setRowHidden(uint32_t sheet, uint32_t row) {
+    if (sheet < m_sheets.size())
+        m_sheets[sheet].hiddenRows.push_back(row);
+}
+
+bool FormulaBook::rowHidden(uint32_t sheet, uint32_t row) const {
+    if (sheet >= m_sheets.size())
+        return false;
+    const auto& rows = m_sheets[sheet].hiddenRows;
+    return std::binary_search(rows.begin(), rows.end(), row);
 }
 
 void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text,
@@ -61,7 +73,7 @@ void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std:
         formula.group = shared->group;
     }
     m_formulas.push_back(std::move(formula));
-    m_sheets[sheet].held.push_back({row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, {}});
+    m_sheets[sheet].held.push_back({row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, false, {}});
 }
 
 void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
@@ -74,6 +86,7 @@ void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view
 
 void FormulaBook::finish() {
     for (Sheet& sheet : m_sheets) {
+        std::sort(sheet.hiddenRows.begin(), sheet.hiddenRows.end());
         auto& held = sheet.held;
         const auto order = [](const Slot& a, const Slot& b) { return before(a.row, a.column, b.row, b.column); };
         // Readers give cells row by row; only cells that came out of order cost a sort.
@@ -230,8 +243,9 @@ void FormulaBook::forEach(const Area& area, const Visit& visit) {
             continue;
         }
         settle(area.sheet, slot);
-        const bool subtotal = slot.formula >= 0 && m_formulas[size_t(slot.formula)].program >= 0 &&
-                              m_programs[size_t(m_formulas[size_t(slot.formula)].program)]->callsSubtotal;
+        const bool subtotal =
+            slot.subtotal || (slot.formula >= 0 && m_formulas[size_t(slot.formula)].program >= 0 &&
+                              m_programs[size_t(m_formulas[size_t(slot.formula)].program)]->callsSubtotal);
         visit(slot.row, slot.column, slot.value, subtotal);
         ++at;
     }

@@ -21,8 +21,10 @@ public:
     FormulaBook(std::vector<std::string> sheetNames, bool date1904, double now);
     ~FormulaBook() override;
 
-    // Filling, in any order; a later value for a cell replaces an earlier one.
-    void setValue(uint32_t sheet, uint32_t row, uint32_t column, Value value);
+    // Filling, in any order; a later value for a cell replaces an earlier one. subtotal marks the
+    // stored result of a formula that calls SUBTOTAL or AGGREGATE, which SUBTOTAL leaves out.
+    void setValue(uint32_t sheet, uint32_t row, uint32_t column, Value value, bool subtotal = false);
+    void setRowHidden(uint32_t sheet, uint32_t row);
     // A formula to calculate; `stored` is the result the file holds, if any. A shared formula
     // names its group: the group's first cell gives the text, written in that cell, and the
     // others give empty text.
@@ -47,6 +49,7 @@ public:
     void forEach(const Area& area, const Visit& visit) override;
     uint32_t lastRow(uint32_t sheet) const override;
     uint32_t lastColumn(uint32_t sheet) const override;
+    bool rowHidden(uint32_t sheet, uint32_t row) const override;
 
 private:
     enum class State : uint8_t { Fresh, Waiting, Running, Done };
@@ -55,6 +58,7 @@ private:
         uint32_t column;
         int32_t formula;  // into m_formulas, or -1
         State state;
+        bool subtotal;  // a stored result of SUBTOTAL or AGGREGATE
         Value value;
     };
     struct FormulaCell {
@@ -67,6 +71,7 @@ private:
         uint32_t lastRow = 0;
         uint32_t lastColumn = 0;
         std::map<uint32_t, int32_t> groups;  // shared formula group -> program
+        std::vector<uint32_t> hiddenRows;    // in order once finished
     };
     struct Deeper;
 

@@ -17,12 +17,14 @@ public:
     virtual ~Cells() = default;
     virtual Value cell(uint32_t sheet, uint32_t row, uint32_t column) = 0;
     // Each cell of the area that holds a value, row by row; subtotal is true for a cell whose
-    // formula calls SUBTOTAL.
+    // formula calls SUBTOTAL or AGGREGATE.
     using Visit = std::function<void(uint32_t row, uint32_t column, const Value& value, bool subtotal)>;
     virtual void forEach(const Area& area, const Visit& visit) = 0;
     // The last row and column that hold a cell, so that whole columns cost what they hold.
     virtual uint32_t lastRow(uint32_t sheet) const = 0;
     virtual uint32_t lastColumn(uint32_t sheet) const = 0;
+    // Whether the row is hidden, which SUBTOTAL 101-111 leaves out.
+    virtual bool rowHidden(uint32_t sheet, uint32_t row) const = 0;
 };
 
 // Where a function is called from.

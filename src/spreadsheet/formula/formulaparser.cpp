@@ -70,6 +70,8 @@ public:
             m_program = Program{};
             m_program.supported = false;
         }
+        // Also when the formula cannot be calculated: SUBTOTAL leaves such a cell out all the same.
+        m_program.callsSubtotal = m_callsSubtotal;
         return std::move(m_program);
     }
 
@@ -486,11 +488,11 @@ private:
                 break;
             }
         }
+        if (named == "SUBTOTAL" || named == "AGGREGATE")
+            m_callsSubtotal = true;
         const auto function = FindFunction(named);
         if (!function)
             throw Unsupported{};
-        if (named == "SUBTOTAL")
-            m_program.callsSubtotal = true;
         if (++m_depth > MaxDepth)
             throw Unsupported{};
         const size_t argumentsStart = m_program.code.size();
@@ -532,9 +534,15 @@ private:
     const SheetFinder& m_findSheet;
     Program m_program;
     int m_depth = 0;
+    bool m_callsSubtotal = false;
 };
 
 }  // namespace
+
+bool CallsSubtotal(std::string_view text) {
+    const std::string named = upper(text);
+    return named.find("SUBTOTAL(") != std::string::npos || named.find("AGGREGATE(") != std::string::npos;
+}
 
 Program Compile(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet) {
     if (!text.empty() && text.front() == '=')

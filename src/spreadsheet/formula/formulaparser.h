@@ -74,7 +74,7 @@ struct Program {
     // False when the formula uses what this program cannot calculate (an unknown function, a
     // defined name, another workbook, a three-dimensional reference) or does not parse.
     bool supported = true;
-    bool callsSubtotal = false;  // SUBTOTAL leaves cells that hold it out of its own sums
+    bool callsSubtotal = false;  // SUBTOTAL leaves cells that hold it or AGGREGATE out of its sums
 };
 
 // Finds a sheet of the workbook by name, case-insensitively.
@@ -83,5 +83,9 @@ using SheetFinder = std::function<std::optional<uint32_t>(std::string_view name)
 // Compiles text written in the cell at (row, column). A reference to a sheet the workbook
 // does not have compiles to #REF!.
 Program Compile(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet);
+
+// Whether formula text calls SUBTOTAL or AGGREGATE, found without compiling it: for a stored
+// result that stands as it is, which SUBTOTAL must still leave out.
+bool CallsSubtotal(std::string_view text);
 
 }  // namespace tonalith::formula

@@ -68,7 +68,7 @@ double roundTo(double value, double digitsArg, Rounding mode) {
 double count(std::span<Operand> args, CallContext& context) {
     double found = 0;
     for (const Operand& arg : args)
-        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool) {
+        ForEachValue(arg, context, [&](const Value& value, bool fromReference) {
             double ignored = 0;
             if (value.kind == Kind::Number ||
                 (!fromReference &&
@@ -78,13 +78,16 @@ double count(std::span<Operand> args, CallContext& context) {
     return found;
 }
 
-double countA(std::span<Operand> args, CallContext& context, bool skipSubtotals = false) {
+double countA(std::span<Operand> args, CallContext& context, LeaveOut leave = LeaveOut::Nothing) {
     double found = 0;
     for (const Operand& arg : args)
-        ForEachValue(arg, context, [&](const Value& value, bool fromReference, bool subtotal) {
-            if (!(skipSubtotals && subtotal) && (value.kind != Kind::Empty || !fromReference))
-                ++found;
-        });
+        ForEachValue(
+            arg, context,
+            [&](const Value& value, bool fromReference) {
+                if (value.kind != Kind::Empty || !fromReference)
+                    ++found;
+            },
+            leave);
     return found;
 }
 
@@ -136,6 +139,9 @@ Operand FnCountBlank(std::span<Operand> a, CallContext& c) {
 
 Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
     int function = static_cast<int>(NumberArg(a, 0, c));
+    // 101-111 also leave out hidden rows; 1-11 leave out only rows a filter hides, and this
+    // program knows no filters.
+    const LeaveOut leave = function > 100 ? LeaveOut::SubtotalsAndHiddenRows : LeaveOut::Subtotals;
     if (function > 100)
         function -= 100;
     const auto rest = a.subspan(1);
@@ -143,24 +149,23 @@ Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
         if (arg.form != Operand::Form::Range)
             Fail(Error::Value);
     switch (function) {
-    case 1: return number(average(Numbers(rest, c, true)));
+    case 1: return number(average(Numbers(rest, c, leave)));
     case 2: {
         double found = 0;
         for (const Operand& arg : rest)
-            c.cells.forEach(arg.area, [&](uint32_t, uint32_t, const Value& v, bool subtotal) {
-                found += (!subtotal && v.kind == Kind::Number) ? 1 : 0;
-            });
+            ForEachValue(
+                arg, c, [&](const Value& v, bool) { found += v.kind == Kind::Number ? 1 : 0; }, leave);
         return number(found);
     }
-    case 3: return number(countA(rest, c, true));
-    case 4: return number(extreme(Numbers(rest, c, true), true));
-    case 5: return number(extreme(Numbers(rest, c, true), false));
-    case 6: return number(product(Numbers(rest, c, true)));
-    case 7: return number(std::sqrt(variance(Numbers(rest, c, true), true)));
-    case 8: return number(std::sqrt(variance(Numbers(rest, c, true), false)));
-    case 9: return number(sum(Numbers(rest, c, true)));
-    case 10: return number(variance(Numbers(rest, c, true), true));
-    case 11: return number(variance(Numbers(rest, c, true), false));
+    case 3: return number(countA(rest, c, leave));
+    case 4: return number(extreme(Numbers(rest, c, leave), true));
+    case 5: return number(extreme(Numbers(rest, c, leave), false));
+    case 6: return number(product(Numbers(rest, c, leave)));
+    case 7: return number(std::sqrt(variance(Numbers(rest, c, leave), true)));
+    case 8: return number(std::sqrt(variance(Numbers(rest, c, leave), false)));
+    case 9: return number(sum(Numbers(rest, c, leave)));
+    case 10: return number(variance(Numbers(rest, c, leave), true));
+    case 11: return number(variance(Numbers(rest, c, leave), false));
     default: Fail(Error::Value);
     }
 }

@@ -36,7 +36,7 @@ Operand FnConcatenate(std::span<Operand> a, CallContext& c) {
 Operand FnConcat(std::span<Operand> a, CallContext& c) {
     std::string joined;
     for (const Operand& arg : a)
-        ForEachValue(arg, c, [&](const Value& value, bool, bool) {
+        ForEachValue(arg, c, [&](const Value& value, bool) {
             joined += ToText(value);
             if (joined.size() > 4 * MaxTextUnits)
                 Fail(Error::Value);

@@ -46,9 +46,19 @@ bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, cons
         if (formula && formula->shared)
             m_book->setSharedText(m_sheet, formula->group, formula->text, row, column);
         if (stored)
-            m_book->setValue(m_sheet, row, column, std::move(*stored));
+            m_book->setValue(m_sheet, row, column, std::move(*stored), formula && CallsSubtotal(formula->text));
     }
     return true;
+}
+
+void WorkbookCalculation::hideRow(uint32_t row) {
+    if (m_filling)
+        m_book->setRowHidden(m_sheet, row);
+}
+
+void WorkbookCalculation::sharedFormula(uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
+    if (m_filling)
+        m_book->setSharedText(m_sheet, group, text, row, column);
 }
 
 void WorkbookCalculation::fill(const SheetReader& readSheet) {

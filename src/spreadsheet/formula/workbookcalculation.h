@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tonalith::formula {
@@ -40,9 +41,17 @@ public:
     // Whether the reader must call cell() for a cell: every formula cell, and while the
     // workbook is read into the book every cell.
     bool wantsEveryCell() const { return m_filling; }
+    // Whether every formula is calculated, whatever result the file stores.
+    bool calculatesEveryFormula() const { return m_fullCalcOnLoad; }
     // A cell as read: its formula, if any, and its stored value. True when the reader must not
     // show it now (it is calculated, or only read into the book).
     bool cell(uint32_t row, uint32_t column, size_t style, const FormulaSource* formula, std::optional<Value> stored);
+    // A hidden row of the sheet being read, for SUBTOTAL 101-111; needed only while every cell
+    // is wanted.
+    void hideRow(uint32_t row);
+    // The text of a shared formula group, where a reader finds it apart from the group's cells
+    // (as .xlsb keeps it after the group's first cell), written in the cell at (row, column).
+    void sharedFormula(uint32_t group, std::string_view text, uint32_t row, uint32_t column);
 
     // Reads sheet `index` into out through readSheet, then shows the formulas kept aside.
     // readSheet(i, builder) reads sheet i with the reader that calls cell().

@@ -62,7 +62,7 @@ public:
             startCell(attributes);
         } else if (!m_inCell) {
             if (name == "row")
-                startRow(Attribute(attributes, "r"));
+                startRow(attributes);
         } else if (name == "v") {
             m_collect = &m_value;
         } else if (name == "f") {
@@ -104,7 +104,8 @@ private:
 
     // Rows and cells past the sheet's last row or column are kept apart (at limits::MaxRows,
     // limits::MaxColumns) until they turn out to show text, which is then told, not left out.
-    void startRow(const char* reference) {
+    void startRow(const char** attributes) {
+        const char* reference = Attribute(attributes, "r");
         if (reference) {
             uint32_t number = 0;
             const std::string_view text(reference);
@@ -118,6 +119,14 @@ private:
         }
         m_nextRow = std::min(m_row + 1, limits::MaxRows);
         m_nextColumn = 0;
+        // Only formulas care whether a row is hidden (SUBTOTAL 101-111), and only while the
+        // workbook is read for them.
+        if (formula::WorkbookCalculation* calculation = m_context.calculation;
+            calculation && calculation->wantsEveryCell()) {
+            const char* hidden = Attribute(attributes, "hidden");
+            if (hidden && (std::string_view(hidden) == "1" || std::string_view(hidden) == "true"))
+                calculation->hideRow(m_row);
+        }
     }
 
     void startCell(const char** attributes) {

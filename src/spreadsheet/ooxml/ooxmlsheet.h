@@ -6,8 +6,13 @@
 #include "spreadsheet/package.h"
 #include "spreadsheet/sheettext.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace tonalith::xlsb {
+struct FormulaNames;
+}
 
 namespace tonalith::ooxml {
 
@@ -16,7 +21,8 @@ struct WorkbookContext {
     SharedStrings strings;
     std::vector<CellFormat> formats;  // by cell style index (cellXfs)
     bool date1904 = false;
-    formula::WorkbookCalculation* calculation = nullptr;  // where formulas are calculated
+    formula::WorkbookCalculation* calculation = nullptr;     // where formulas are calculated
+    std::shared_ptr<const xlsb::FormulaNames> formulaNames;  // what .xlsb formulas name
 };
 
 // Streams one worksheet part into the builder, merged areas applied.

@@ -60,7 +60,7 @@ private:
 WorkbookPart readWorkbookPart(Package& package, const std::string& part) {
     WorkbookPartHandler handler;
     ParseXmlBytes(package.readAll(part, MaxSmallPartBytes), package.path(), part, handler);
-    return {std::move(handler.sheets), handler.date1904, handler.fullCalcOnLoad};
+    return {std::move(handler.sheets), handler.date1904, handler.fullCalcOnLoad, nullptr};
 }
 
 const PartReaders XmlParts{readWorkbookPart, ReadCellFormats, ReadSharedStrings, ReadWorksheet};

@@ -81,6 +81,7 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
 
     WorkbookContext context;
     context.date1904 = workbook.date1904;
+    context.formulaNames = std::move(workbook.formulaNames);
     if (const Relationship* styles = FirstOfType(relationships, "/styles")) {
         if (const auto stored = FindPart(parts, styles->target))
             context.formats = readers.cellFormats(parts, *stored);

@@ -25,6 +25,7 @@ struct WorkbookPart {
     std::vector<SheetEntry> sheets;
     bool date1904 = false;
     bool fullCalcOnLoad = false;
+    std::shared_ptr<const xlsb::FormulaNames> formulaNames;  // .xlsb only
 };
 
 // How one form of workbook reads each of its parts; each throws Failure naming the file.

@@ -157,13 +157,8 @@ double RecordReader::f64() {
 
 void RecordReader::skip(size_t count) { take(count); }
 
-std::optional<std::string> RecordReader::nullableWideString() {
-    const uint32_t count = u32();
-    if (count == 0xFFFFFFFFu)
-        return std::nullopt;
-    if (count > remaining() / 2)
-        Damaged(m_place, QStringLiteral("a string in a record of type %1 runs past its end").arg(m_type));
-    const std::string_view units = take(size_t{count} * 2);
+std::string WideText(std::string_view units) {
+    const size_t count = units.size() / 2;
     std::string text;
     text.reserve(std::min<size_t>(count, limits::MaxCellTextBytes));
     const auto unit = [&](size_t i) {
@@ -182,6 +177,17 @@ std::optional<std::string> RecordReader::nullableWideString() {
     }
     return text;
 }
+
+std::optional<std::string> RecordReader::nullableWideString() {
+    const uint32_t count = u32();
+    if (count == 0xFFFFFFFFu)
+        return std::nullopt;
+    if (count > remaining() / 2)
+        Damaged(m_place, QStringLiteral("a string in a record of type %1 runs past its end").arg(m_type));
+    return WideText(take(size_t{count} * 2));
+}
+
+std::string_view RecordReader::rest() { return take(remaining()); }
 
 std::string RecordReader::wideString() {
     const size_t at = m_at;

@@ -35,6 +35,9 @@ inline constexpr uint16_t WsDim = 148;
 inline constexpr uint16_t BeginSheetData = 145;
 inline constexpr uint16_t EndSheetData = 146;
 inline constexpr uint16_t MergeCell = 176;  // after the cell table, between BrtBeginMergeCells and BrtEndMergeCells
+// The formula of an array formula's or a shared formula's cells, after the first of them.
+inline constexpr uint16_t ArrFmla = 426;
+inline constexpr uint16_t ShrFmla = 427;
 // Shared strings.
 inline constexpr uint16_t SstItem = 19;
 inline constexpr uint16_t BeginSst = 159;
@@ -55,6 +58,16 @@ inline constexpr uint16_t BeginBundleShs = 143;
 inline constexpr uint16_t EndBundleShs = 144;
 inline constexpr uint16_t WbProp = 153;
 inline constexpr uint16_t BundleSh = 156;
+inline constexpr uint16_t CalcProp = 157;
+// What formulas name: defined names, supporting links with their add-in names, and the sheets
+// of 3-D references.
+inline constexpr uint16_t Name = 39;
+inline constexpr uint16_t SupBookSrc = 355;
+inline constexpr uint16_t SupSelf = 357;
+inline constexpr uint16_t SupSame = 358;
+inline constexpr uint16_t PlaceholderName = 361;
+inline constexpr uint16_t ExternSheet = 362;
+inline constexpr uint16_t SupAddin = 667;
 }  // namespace record
 
 // Where records come from, for failure descriptions: the file and the part inside it.
@@ -105,6 +118,10 @@ private:
 void ReadRecords(Package& package, const std::string& part, const std::function<bool(uint16_t)>& wanted,
                  const RecordHandler& handler);
 
+// UTF-16 code units, little-endian, as UTF-8 cut at a cell's size; characters that cannot stand
+// alone become U+FFFD.
+std::string WideText(std::string_view units);
+
 // Reads the fields of one record, little-endian. Reading past its end is damage.
 class RecordReader {
 public:
@@ -117,6 +134,8 @@ public:
     double f64();
     void skip(size_t count);
     size_t remaining() const { return m_data.size() - m_at; }
+    // Every byte not read yet.
+    std::string_view rest();
 
     // A length-prefixed UTF-16 string (character count, then the characters) as UTF-8, cut
     // at a cell's size; characters that cannot stand alone become U+FFFD.
