@@ -60,9 +60,7 @@ void readFormulaName(uint16_t type, RecordReader& in, xlsb::FormulaNames& names)
         std::string name;
         if (in.remaining() >= 9) {
             in.skip(9);  // flags, shortcut key, the sheet it belongs to
-            try {
-                name = in.wideString();
-            } catch (const Failure&) {}
+            name = keptName(in, names);
         }
         if (names.definedNames.size() < MaxFormulaNames)
             names.definedNames.push_back(std::move(name));
@@ -81,11 +79,8 @@ void readFormulaName(uint16_t type, RecordReader& in, xlsb::FormulaNames& names)
         names.added.emplace_back();
         return;
     case record::PlaceholderName:
-        if (!names.added.empty() && names.added.back().size() < MaxFormulaNames && in.remaining() >= 4) {
-            try {
-                names.added.back().push_back(in.wideString());
-            } catch (const Failure&) {}
-        }
+        if (!names.added.empty() && names.added.back().size() < MaxFormulaNames && in.remaining() >= 4)
+            names.added.back().push_back(keptName(in, names));
         return;
     case record::ExternSheet: {
         if (in.remaining() < 4)
