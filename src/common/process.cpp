@@ -2,18 +2,19 @@
 
 #include <QProcess>
 
-#include <dlfcn.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <atomic>
 #include <csignal>
-#include <cstdarg>
 #include <mutex>
 #include <set>
 
 #if defined(TONALITH_THREAD_SANITIZER)
+#include <dlfcn.h>
+#include <sched.h>
+#include <cstdarg>
+
 // ThreadSanitizer takes every clone() for a fork: in the child it forgets the parent's other
 // threads, locks and files. QProcess starts its children with clone(CLONE_VM | CLONE_VFORK), where
 // the child runs in the parent's memory until its exec, so that forgetting happens to the parent
