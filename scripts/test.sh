@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tonalith and runs every test (headless), then the checks:
 # the code style, the core suites under AddressSanitizer and UBSan in a Debug build (where
-# the thread rules' Q_ASSERTs are live), a few kill trials and a short fuzzing round. Each step
-# says how long it took.
+# the thread rules' Q_ASSERTs are live), the suites that start threads or children under
+# ThreadSanitizer, a few kill trials and a short fuzzing round. Each step says how long it took.
 #
 #   TONALITH_CHECKS=quick bash scripts/test.sh    the main build and its tests only
-#   TONALITH_TSAN=1 bash scripts/test.sh          also the ThreadSanitizer step
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,22 +53,15 @@ supp="$PWD/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# QProcess forks a child that only sets its death signal and then execs; ThreadSanitizer would
-# end that child for starting a thread between the fork and the exec, so it is told not to.
-export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
 step "code style (clang-format)" format_check
 step "build and all tests" main_build
 if [ "${TONALITH_CHECKS:-all}" != quick ]; then
   step "Debug build with AddressSanitizer and UBSan: core suites" \
     sanitized_build build-asan Debug address,undefined common spreadsheet conversion inputs cli
-  # ThreadSanitizer still reports two races of ours (ShellWait's task thread as its object goes,
-  # and a task group's list of ended tasks as it grows) and a stop test that outlasts its time
-  # under it: it runs on request until those are mended.
-  if [ "${TONALITH_TSAN:-0}" = 1 ]; then
-    step "ThreadSanitizer: the suites that start threads or children" \
-      sanitized_build build-tsan RelWithDebInfo thread common conversion cli
-  fi
+  step "ThreadSanitizer: the suites that start threads or children" \
+    sanitized_build build-tsan RelWithDebInfo thread common conversion cli
   # A few SIGKILLs at random moments of a conversion (tests/kill_trials.sh repeats it 20 times).
   step "kill trials" bash tests/kill_trials.sh build 3
   if [ -x scripts/fuzz.sh ]; then

@@ -10,6 +10,32 @@
 #include <mutex>
 #include <set>
 
+#if defined(TONALITH_THREAD_SANITIZER)
+#include <dlfcn.h>
+#include <sched.h>
+#include <cstdarg>
+
+// ThreadSanitizer takes every clone() for a fork: in the child it forgets the parent's other
+// threads, locks and files. QProcess starts its children with clone(CLONE_VM | CLONE_VFORK), where
+// the child runs in the parent's memory until its exec, so that forgetting happens to the parent
+// and ThreadSanitizer goes on to report races between tasks whose locks it no longer knows. In a
+// build with it, such a clone becomes a plain fork, as ThreadSanitizer does itself with vfork(),
+// and is handed on to ThreadSanitizer's own clone(). Other builds keep Qt's faster vfork.
+extern "C" int clone(int (*run)(void*), void* stack, int flags, void* argument, ...) noexcept {
+    va_list rest;
+    va_start(rest, argument);
+    pid_t* parentTid = va_arg(rest, pid_t*);
+    void* tls = va_arg(rest, void*);
+    pid_t* childTid = va_arg(rest, pid_t*);
+    va_end(rest);
+    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+    static const auto next = reinterpret_cast<Clone>(::dlsym(RTLD_NEXT, "clone"));
+    if ((flags & CLONE_VM) && (flags & CLONE_VFORK) && !(flags & CLONE_THREAD))
+        flags &= ~(CLONE_VM | CLONE_VFORK);
+    return next(run, stack, flags, argument, parentTid, tls, childTid);
+}
+#endif
+
 namespace tonalith {
 namespace {
 

@@ -6,7 +6,27 @@
 #include <QMetaObject>
 #include <QThread>
 
+#if defined(TONALITH_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace tonalith {
+namespace {
+
+// A call handed to the window's thread and waited for goes and comes back through a semaphore
+// inside Qt, where ThreadSanitizer cannot see: these tell it that the call comes after what the
+// asking thread did before, and that the asking thread goes on after the call. (The window's
+// thread finds the mark without reading anything the asking thread wrote.)
+#if defined(TONALITH_THREAD_SANITIZER)
+char g_handOver;
+void HandOver() { __tsan_release(&g_handOver); }
+void TakeOver() { __tsan_acquire(&g_handOver); }
+#else
+void HandOver() {}
+void TakeOver() {}
+#endif
+
+}  // namespace
 
 bool OnMainThread() {
     auto* app = QCoreApplication::instance();
@@ -42,7 +62,16 @@ void RunOnMainThread(const std::function<void()>& call) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
+    HandOver();
+    QMetaObject::invokeMethod(
+        app,
+        [&call] {
+            TakeOver();
+            call();
+            HandOver();
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOver();
 }
 
 }  // namespace tonalith

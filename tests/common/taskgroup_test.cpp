@@ -1,6 +1,7 @@
 // Tasks side by side: their ends come back once each, in the order they ended, with what they
 // threw and in the starting thread's work context; the window's events flow while the run waits.
 #include "common/taskgroup.h"
+#include "common/shellwait.h"
 #include "common/workcontext.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,23 @@ TEST(TaskGroup, TheWindowsEventsFlowWhileItWaits) {
     QTimer::singleShot(50, [&fired] { fired = true; });
     EXPECT_EQ(WaitForAll(tasks, 1).size(), 1u);
     EXPECT_TRUE(endedByTimer);
+}
+
+// Children started on the group's thread and from tasks side by side, as the run speaks and
+// encodes chunks: each gets its own child's exit code back. (A ThreadSanitizer build checks here
+// too that a child's start leaves what it knows of the threads and their locks whole.)
+TEST(TaskGroup, TasksStartChildrenSideBySide) {
+    const auto exitCode = [](int task) {
+        return ShellAndTick(task % 2 ? QStringLiteral("/bin/false") : QStringLiteral("/bin/true"), {}, {});
+    };
+    EXPECT_EQ(exitCode(0), 0);
+    std::vector<int> codes(4, -1);
+    TaskGroup tasks;
+    for (int task = 0; task < 4; ++task)
+        tasks.start([&codes, &exitCode, task] { codes[task] = exitCode(task); });
+    EXPECT_EQ(exitCode(1), 1);
+    EXPECT_EQ(WaitForAll(tasks, 4).size(), 4u);
+    EXPECT_EQ(codes, std::vector<int>({0, 1, 0, 1}));
 }
 
 }  // namespace
