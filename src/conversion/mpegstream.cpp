@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "common/paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -70,11 +71,20 @@ MpegStream ScanMpegStream(const QString& path) {
     };
     MpegStream stream;
     off_t position = 0;
-    unsigned char bytes[4];
+    // Headers are read through a window of the file: an hour of speech is some 150,000 frames,
+    // and one read per frame costs more than the rest of the scan.
+    std::vector<unsigned char> window(64 * 1024);
+    off_t windowStart = 0;
+    size_t windowSize = 0;
     for (;;) {
-        const size_t got = ReadPart(file.get(), position, bytes, 4, path);
+        if (position < windowStart || position + 4 > windowStart + static_cast<off_t>(windowSize)) {
+            windowStart = position;
+            windowSize = ReadPart(file.get(), position, window.data(), window.size(), path);
+        }
+        const size_t got = std::min<size_t>(4, windowSize - static_cast<size_t>(position - windowStart));
         if (got == 0)
             break;
+        const unsigned char* bytes = window.data() + (position - windowStart);
         MpegFrameHeader header;
         if (got < 4 || !ParseMpegFrameHeader(bytes, header))
             throw notMpeg();
