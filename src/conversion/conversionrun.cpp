@@ -31,6 +31,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tonalith {
 
@@ -280,7 +281,7 @@ private:
             m_trap.at(170, [&] { DeleteFileQuiet(chunk.wav); });
             const bool started = m_trap.at(172, [&] {
                 if (!book.partlySpoken)
-                    book.partlySpoken = !VoiceSpeaksAllOf(chunk.text, speech);
+                    book.partlySpoken = !coverage().speaksAllOf(chunk.text);
                 const RunStages& stages = m_stages;
                 m_share.speaking(bookIndex(), chunk.number, NowMs());
                 const int task = tasks.start([&stages, &chunk, speech] {
@@ -452,12 +453,20 @@ private:
         return written;
     }
 
+    // The plan's voice, found once on the run's own thread when the first chunk is spoken.
+    const VoiceCoverage& coverage() {
+        if (!m_coverage)
+            m_coverage.emplace(m_plan.speech);
+        return *m_coverage;
+    }
+
     RunHost& m_host;
     const RunStages& m_stages;
     RunOutputs& m_outputs;
     Trap& m_trap;
     const RunPlan m_plan;
     RunShare m_share;
+    std::optional<VoiceCoverage> m_coverage;
     qint64 m_shareShownMs = 0;
     double m_shownShare = 0;
     RunReport m_report;

@@ -11,7 +11,7 @@ namespace tonalith {
 
 QString VoiceDisplayName(int voiceIndex) {
     try {
-        const QList<VoiceToken> voices = TheSpeechEngine()->voices();
+        const QList<VoiceToken> voices = TheSpeechEngine()->knownVoices();
         const int index = voiceIndex == -1 ? 0 : voiceIndex;
         return index >= 0 && index < voices.size() ? voices.at(index).description : QString();
     } catch (...) {

@@ -16,22 +16,36 @@ namespace tonalith {
 
 std::shared_ptr<SpeechVoice> CurrentVoice;
 
-bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings) {
+VoiceCoverage::VoiceCoverage(const SpeechSettings& settings) {
+    try {
+        std::shared_ptr<SpeechVoice> voice = CreateSpeechVoice();
+        if (settings.voiceIndex != -1) {
+            const QList<VoiceToken> voices = voice->GetKnownVoices();
+            if (settings.voiceIndex < 0 || settings.voiceIndex >= voices.size())
+                return;
+            voice->setVoice(voices.at(settings.voiceIndex));
+        }
+        m_voice = std::move(voice);
+    } catch (...) {
+        // Without a voice to ask, speaking tells what is wrong.
+    }
+}
+
+bool VoiceCoverage::speaksAllOf(const QString& textPath) const {
+    if (!m_voice)
+        return true;
     try {
         QFile file(textPath);
         if (!file.open(QIODevice::ReadOnly))
             return true;
-        const std::shared_ptr<SpeechVoice> voice = CreateSpeechVoice();
-        if (settings.voiceIndex != -1) {
-            const QList<VoiceToken> voices = voice->GetVoices();
-            if (settings.voiceIndex < 0 || settings.voiceIndex >= voices.size())
-                return true;
-            voice->setVoice(voices.at(settings.voiceIndex));
-        }
-        return voice->speaksAll(QString::fromUtf8(file.readAll()));
+        return m_voice->speaksAll(QString::fromUtf8(file.readAll()));
     } catch (...) {
         return true;
     }
+}
+
+bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings) {
+    return VoiceCoverage(settings).speaksAllOf(textPath);
 }
 
 void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings,

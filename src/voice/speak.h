@@ -43,6 +43,17 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
 // cannot be told (no speech engine, no such voice, an unreadable file): speaking tells of those.
 bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings);
 
+// The same for many texts and one voice: the voice is found once. Finding it reads the engines'
+// whole voice lists, which for eSpeak NG's hundreds of voice files takes a fifth of a second.
+class VoiceCoverage {
+public:
+    explicit VoiceCoverage(const SpeechSettings& settings);
+    bool speaksAllOf(const QString& textPath) const;
+
+private:
+    std::shared_ptr<SpeechVoice> m_voice;  // null where it cannot be told
+};
+
 inline const QString AnotherVoiceHint = QStringLiteral("Please try selecting another voice from the dropdown.");
 
 }  // namespace tonalith

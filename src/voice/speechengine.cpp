@@ -60,7 +60,17 @@ QList<VoiceToken> SpeechEngine::listLocked() {
         all += backend->listVoices();
     std::lock_guard cache(m_cacheMutex);
     m_cache = all;
+    m_listed = true;
     return all;
+}
+
+QList<VoiceToken> SpeechEngine::knownVoices() {
+    {
+        std::lock_guard cache(m_cacheMutex);
+        if (m_listed)
+            return m_cache;
+    }
+    return voices();
 }
 
 QList<VoiceToken> SpeechEngine::voices() {

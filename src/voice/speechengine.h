@@ -26,6 +26,10 @@ public:
 
     // Every voice, backends in order, each backend's voices in its own order.
     QList<VoiceToken> voices();
+    // The list as it was last read, or read now when it never was. For a run that works from a
+    // voice chosen off a list already shown: reading eSpeak NG's hundreds of voice files again
+    // takes a fifth of a second, and the list the choice was made from is the one that counts.
+    QList<VoiceToken> knownVoices();
     // Speaks the lines with the voice, or with the first voice of the list when none is given.
     // Waits while another synthesis runs. Throws Failure; "Class not registered" when the
     // voice's backend is missing or cannot load it.
@@ -50,6 +54,7 @@ private:
     std::mutex m_synthesis;  // held for a whole synthesis and while listing
     std::mutex m_cacheMutex;
     QList<VoiceToken> m_cache;
+    bool m_listed = false;  // m_cache holds a list read
 };
 
 // The engine behind every voice object, made on first use: Flite's voices, then espeak-ng's.

@@ -107,6 +107,8 @@ SpeechVoice::~SpeechVoice() = default;
 
 QList<VoiceToken> SpeechVoice::GetVoices() const { return m_engine->voices(); }
 
+QList<VoiceToken> SpeechVoice::GetKnownVoices() const { return m_engine->knownVoices(); }
+
 void SpeechVoice::setVoice(const VoiceToken& voice) { m_voice = voice; }
 
 void SpeechVoice::setVolume(int volume) {

@@ -30,6 +30,8 @@ public:
 
     // The installed voices, in the same order on every call.
     QList<VoiceToken> GetVoices() const;
+    // The list as the engine last read it (see SpeechEngine::knownVoices).
+    QList<VoiceToken> GetKnownVoices() const;
     // Later speech uses this voice; without one the engine's default voice speaks.
     void setVoice(const VoiceToken& voice);
     const std::optional<VoiceToken>& voice() const { return m_voice; }
