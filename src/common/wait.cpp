@@ -3,8 +3,12 @@
 #include "taskgroup.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #if defined(TONALITH_THREAD_SANITIZER)
 #include <sanitizer/tsan_interface.h>
@@ -13,10 +17,10 @@
 namespace tonalith {
 namespace {
 
-// A call handed to the window's thread and waited for goes and comes back through a semaphore
-// inside Qt, where ThreadSanitizer cannot see: these tell it that the call comes after what the
-// asking thread did before, and that the asking thread goes on after the call. (The window's
-// thread finds the mark without reading anything the asking thread wrote.)
+// A call handed to the window's thread travels inside Qt's event queue, whose lock ThreadSanitizer
+// cannot see: these tell it that the call, made whole before it is posted, comes after what the
+// asking thread did before. (The window's thread finds the mark without reading anything the
+// asking thread wrote.) The answer comes back through a lock it does see.
 #if defined(TONALITH_THREAD_SANITIZER)
 char g_handOver;
 void HandOver() { __tsan_release(&g_handOver); }
@@ -25,6 +29,61 @@ void TakeOver() { __tsan_acquire(&g_handOver); }
 void HandOver() {}
 void TakeOver() {}
 #endif
+
+// Whether a call handed over has run; shared by the event and the thread that waits for it, so
+// that neither outlives what the other still touches.
+struct CallDone {
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+};
+
+class CallEvent : public QEvent {
+public:
+    CallEvent(const std::function<void()>& call, std::shared_ptr<CallDone> done)
+        : QEvent(type()), m_call(call), m_done(std::move(done)) {}
+
+    static QEvent::Type type() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+
+    // Qt deletes the event once it has been delivered, or unrun when its queue is dropped; either
+    // way, and whatever the call threw, the thread that waits goes on.
+    ~CallEvent() override {
+        const std::lock_guard lock(m_done->mutex);
+        m_done->done = true;
+        m_done->ran.notify_one();
+    }
+
+    void run() { m_call(); }
+
+private:
+    const std::function<void()>& m_call;
+    std::shared_ptr<CallDone> m_done;
+};
+
+// Receives the calls on the window's thread.
+class MainThreadCalls : public QObject {
+public:
+    bool event(QEvent* event) override {
+        TakeOver();  // before the event is read at all
+        if (event->type() != CallEvent::type())
+            return QObject::event(event);
+        static_cast<CallEvent*>(event)->run();
+        return true;
+    }
+};
+
+MainThreadCalls* CallReceiver(QCoreApplication* app) {
+    // Made by whichever thread asks first, then given to the window's thread for good.
+    static MainThreadCalls* const receiver = [app] {
+        auto* made = new MainThreadCalls;
+        made->moveToThread(app->thread());
+        return made;
+    }();
+    return receiver;
+}
 
 }  // namespace
 
@@ -62,16 +121,12 @@ void RunOnMainThread(const std::function<void()>& call) {
         call();
         return;
     }
+    auto done = std::make_shared<CallDone>();
+    auto* event = new CallEvent(call, done);
     HandOver();
-    QMetaObject::invokeMethod(
-        app,
-        [&call] {
-            TakeOver();
-            call();
-            HandOver();
-        },
-        Qt::BlockingQueuedConnection);
-    TakeOver();
+    QCoreApplication::postEvent(CallReceiver(app), event);
+    std::unique_lock lock(done->mutex);
+    done->ran.wait(lock, [&] { return done->done; });
 }
 
 }  // namespace tonalith
