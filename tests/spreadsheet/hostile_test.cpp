@@ -125,6 +125,19 @@ QString XlsxFarCorner(const QString& path) {
     return xlsx.write(path);
 }
 
+// Sheets S2 to S`last`, each listed in the workbook and pointing at the first sheet's part.
+void ListFirstSheetUpTo(Xlsx& xlsx, int last) {
+    for (int i = 2; i <= last; ++i) {
+        const std::string id = "rIdX" + std::to_string(i);
+        xlsx.extraSheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i + 1) +
+                            "\" r:id=\"" + id + "\"/>";
+        xlsx.extraRelationships +=
+            "<Relationship Id=\"" + id +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet1.xml\"/>";
+    }
+}
+
 // A thousand sheet entries all pointing at one part whose cells repeat one long shared string.
 QString XlsxOnePartManyTimes(const QString& path) {
     Xlsx xlsx;
@@ -137,15 +150,7 @@ QString XlsxOnePartManyTimes(const QString& path) {
         body += "</row>";
     }
     xlsx.sheets = {{"S1", body + "</sheetData>", ""}};
-    for (int i = 2; i <= 1000; ++i) {
-        const std::string id = "rIdX" + std::to_string(i);
-        xlsx.extraSheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i + 1) +
-                            "\" r:id=\"" + id + "\"/>";
-        xlsx.extraRelationships +=
-            "<Relationship Id=\"" + id +
-            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-            "Target=\"worksheets/sheet1.xml\"/>";
-    }
+    ListFirstSheetUpTo(xlsx, 1000);
     return xlsx.write(path);
 }
 
@@ -209,15 +214,7 @@ TEST(HostileWorkbooks, AreRefusedOrReadWithinBounds) {
 QString XlsxSheets(const QString& path, int sheets) {
     Xlsx xlsx;
     xlsx.sheets = {{"S1", RowsBody({{"a"}}), ""}};
-    for (int i = 2; i <= sheets; ++i) {
-        const std::string id = "rIdX" + std::to_string(i);
-        xlsx.extraSheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i + 1) +
-                            "\" r:id=\"" + id + "\"/>";
-        xlsx.extraRelationships +=
-            "<Relationship Id=\"" + id +
-            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-            "Target=\"worksheets/sheet1.xml\"/>";
-    }
+    ListFirstSheetUpTo(xlsx, sheets);
     return xlsx.write(path);
 }
 
