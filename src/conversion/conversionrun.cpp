@@ -485,7 +485,10 @@ RunPlan TakePlan(RunHost& host) {
     plan.workbooks = DistinctWorkbooks(listed, &plan.repeated);
     plan.output = host.outputChoice();
     plan.speech = host.speechSettings();
-    plan.voiceName = VoiceDisplayName(plan.speech.voiceIndex);
+    if (const std::optional<VoiceToken> voice = ListedVoiceAt(plan.speech.voiceIndex)) {
+        plan.voiceName = voice->description;
+        plan.speech.voiceId = voice->id;
+    }
     return plan;
 }
 

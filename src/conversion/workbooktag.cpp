@@ -2,22 +2,11 @@
 
 #include "common/appinfo.h"
 #include "common/paths.h"
-#include "voice/speechengine.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace tonalith {
-
-QString VoiceDisplayName(int voiceIndex) {
-    try {
-        const QList<VoiceToken> voices = TheSpeechEngine()->knownVoices();
-        const int index = voiceIndex == -1 ? 0 : voiceIndex;
-        return index >= 0 && index < voices.size() ? voices.at(index).description : QString();
-    } catch (...) {
-        return {};  // the speech itself has told what is wrong with the engine
-    }
-}
 
 QString EncoderSettings(const MpegStream& firstPart) {
     QString encoder = firstPart.encoder.isEmpty() ? QStringLiteral("LAME") : firstPart.encoder;

@@ -12,10 +12,6 @@
 
 namespace tonalith {
 
-// The voice's name as the voice list shows it; the list's first voice for -1 (the engine's
-// default). Empty when the voice is not known.
-QString VoiceDisplayName(int voiceIndex);
-
 // "Tonalith 0.1.0, LAME 3.100 -h": the program and the encoder with its one setting.
 QString EncoderSettings(const MpegStream& firstPart);
 

@@ -1,5 +1,6 @@
 #include "speak.h"
 
+#include "speechengine.h"
 #include "speechvoice.h"
 #include "wavstream.h"
 
@@ -16,10 +17,24 @@ namespace tonalith {
 
 std::shared_ptr<SpeechVoice> CurrentVoice;
 
+std::optional<VoiceToken> ListedVoiceAt(int voiceIndex) {
+    try {
+        const QList<VoiceToken> voices = TheSpeechEngine()->knownVoices();
+        const int index = voiceIndex == -1 ? 0 : voiceIndex;
+        if (index >= 0 && index < voices.size())
+            return voices.at(index);
+    } catch (...) {
+        // The speech itself tells what is wrong with the engine.
+    }
+    return std::nullopt;
+}
+
 VoiceCoverage::VoiceCoverage(const SpeechSettings& settings) {
     try {
         std::shared_ptr<SpeechVoice> voice = CreateSpeechVoice();
-        if (settings.voiceIndex != -1) {
+        if (!settings.voiceId.isEmpty()) {
+            voice->setVoice(VoiceToken{settings.voiceId, {}});
+        } else if (settings.voiceIndex != -1) {
             const QList<VoiceToken> voices = voice->GetKnownVoices();
             if (settings.voiceIndex < 0 || settings.voiceIndex >= voices.size())
                 return;
@@ -64,7 +79,9 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     if (!voice)
         return;
     // The worker speaks through its own reference: a slider may look at CurrentVoice meanwhile.
-    if (settings.voiceIndex != -1) {
+    if (!settings.voiceId.isEmpty()) {
+        trap.at(106, [&] { voice->setVoice(VoiceToken{settings.voiceId, {}}); });
+    } else if (settings.voiceIndex != -1) {
         trap.at(106, [&] {
             const QList<VoiceToken> voices = voice->GetVoices();
             if (settings.voiceIndex < 0 || settings.voiceIndex >= voices.size())

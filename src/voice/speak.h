@@ -2,10 +2,13 @@
 // Speaking one chunk file into a WAV file, or a short text aloud, with the voice, volume and
 // rate chosen on the window.
 
+#include "speechbackend.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tonalith {
@@ -13,12 +16,19 @@ namespace tonalith {
 class SpeechVoice;
 
 // The window's choices, read afresh for every call: the voice list's selected position (-1 for
-// none: the engine's default voice), the volume 0 to 100 and the rate -10 to 10.
+// none: the engine's default voice), the volume 0 to 100 and the rate -10 to 10. A run fixes its
+// voice when it starts: voiceId then names it, and it is spoken with without the voices being
+// listed again (eSpeak NG reads hundreds of voice files to list them).
 struct SpeechSettings {
     int voiceIndex;
     int volume;
     int rate;
+    QString voiceId{};
 };
+
+// The voice at a position of the list as the engines last gave it; the first for -1 (the
+// engine's default). None when the position is past the list or no engine can be asked.
+std::optional<VoiceToken> ListedVoiceAt(int voiceIndex);
 
 // The voice object of the window's speech call in progress, or null. The volume and rate
 // sliders apply their changes to it while it is set. After a failed speech it stays set until

@@ -79,7 +79,8 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
                           resultPath,
                           QString::number(settings.voiceIndex),
                           QString::number(settings.volume),
-                          QString::number(settings.rate)};
+                          QString::number(settings.rate),
+                          settings.voiceId};
     for (const int64_t line : markLines)
         arguments << QString::number(line);
 
@@ -138,7 +139,7 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
 }
 
 int RunSpeechWorker(const QStringList& arguments) {
-    if (arguments.size() < 6)
+    if (arguments.size() < 7)
         return 2;
     const QString textPath = arguments[0];
     const QString wavPath = arguments[1];
@@ -149,7 +150,8 @@ int RunSpeechWorker(const QStringList& arguments) {
     if (!voice || !volume || !rate)
         return 2;
     std::vector<int64_t> markLines;
-    for (qsizetype i = 6; i < arguments.size(); ++i) {
+    const QString voiceId = arguments[6];
+    for (qsizetype i = 7; i < arguments.size(); ++i) {
         bool ok = false;
         markLines.push_back(arguments[i].toLongLong(&ok));
         if (!ok)
@@ -159,7 +161,7 @@ int RunSpeechWorker(const QStringList& arguments) {
     KeptMessages kept;
     installDialogs(&kept);
     std::vector<int64_t> marks;
-    SaveToWAV(textPath, wavPath, SpeechSettings{*voice, *volume, *rate}, markLines, &marks);
+    SaveToWAV(textPath, wavPath, SpeechSettings{*voice, *volume, *rate, voiceId}, markLines, &marks);
 
     QByteArray records;
     for (const int64_t mark : marks)

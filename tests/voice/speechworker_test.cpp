@@ -83,4 +83,13 @@ TEST(SpeechWorker, SpeaksAsTheProgramWouldAndHandsBackWhatItTells) {
         EXPECT_EQ(dialogs.records()[0].title, QString::fromLatin1(ErrorReportTitle));
         EXPECT_EQ(dialogs.records()[0].icon, MessageIcon::Exclamation);
     }
+    // A voice fixed by name when the run began: spoken with, whatever the position says.
+    {
+        ScriptedDialogs dialogs;
+        QFile::remove(wav);
+        SaveToWAVInWorker(worker, text, wav, SpeechSettings{100000, 100, 0, QStringLiteral("espeak:gmw/en")}, {});
+        testkit::WavFile spoken;
+        ASSERT_TRUE(spoken.read(wav));
+        EXPECT_GT(spoken.samples().size(), 0u);
+    }
 }
