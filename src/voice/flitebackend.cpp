@@ -6,61 +6,43 @@
 
 #include <flite/flite.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
 
-extern "C" {
-#ifdef TONALITH_FLITE_CMU_US_SLT
-cst_voice* register_cmu_us_slt(const char* voxdir);
-void unregister_cmu_us_slt(cst_voice* voice);
-#endif
-#ifdef TONALITH_FLITE_CMU_US_RMS
-cst_voice* register_cmu_us_rms(const char* voxdir);
-void unregister_cmu_us_rms(cst_voice* voice);
-#endif
-#ifdef TONALITH_FLITE_CMU_US_AWB
-cst_voice* register_cmu_us_awb(const char* voxdir);
-void unregister_cmu_us_awb(cst_voice* voice);
-#endif
-#ifdef TONALITH_FLITE_CMU_US_KAL16
-cst_voice* register_cmu_us_kal16(const char* voxdir);
-void unregister_cmu_us_kal16(cst_voice* voice);
-#endif
-#ifdef TONALITH_FLITE_CMU_US_KAL
-cst_voice* register_cmu_us_kal(const char* voxdir);
-void unregister_cmu_us_kal(cst_voice* voice);
-#endif
-}
-
 namespace tonalith {
 namespace {
 
+// Each voice lives in a library of its own, opened when the voice is first spoken. Linked in,
+// the three larger ones alone would cost every process at its start (the speech worker starts
+// for every chunk) some 130,000 relocations, for voices most runs never use.
 struct FliteVoice {
     const char* key;
     const char* name;
     const char* language;
-    cst_voice* (*registerVoice)(const char*);
-    void (*unregisterVoice)(cst_voice*);
+    const char* library;  // the library's run-time name
+    const char* symbol;   // its register_ and unregister_ functions end in this
 };
 
 // The list order: the most natural voices first, so the default voice is a good one.
 const FliteVoice Voices[] = {
 #ifdef TONALITH_FLITE_CMU_US_SLT
-    {"slt", "Slt", "English (America), female", register_cmu_us_slt, unregister_cmu_us_slt},
+    {"slt", "Slt", "English (America), female", TONALITH_FLITE_CMU_US_SLT, "cmu_us_slt"},
 #endif
 #ifdef TONALITH_FLITE_CMU_US_RMS
-    {"rms", "Rms", "English (America), male", register_cmu_us_rms, unregister_cmu_us_rms},
+    {"rms", "Rms", "English (America), male", TONALITH_FLITE_CMU_US_RMS, "cmu_us_rms"},
 #endif
 #ifdef TONALITH_FLITE_CMU_US_AWB
-    {"awb", "Awb", "English (Scotland), male", register_cmu_us_awb, unregister_cmu_us_awb},
+    {"awb", "Awb", "English (Scotland), male", TONALITH_FLITE_CMU_US_AWB, "cmu_us_awb"},
 #endif
 #ifdef TONALITH_FLITE_CMU_US_KAL16
-    {"kal16", "Kal16", "English (America), male", register_cmu_us_kal16, unregister_cmu_us_kal16},
+    {"kal16", "Kal16", "English (America), male", TONALITH_FLITE_CMU_US_KAL16, "cmu_us_kal16"},
 #endif
 #ifdef TONALITH_FLITE_CMU_US_KAL
-    {"kal", "Kal", "English (America), male", register_cmu_us_kal, unregister_cmu_us_kal},
+    {"kal", "Kal", "English (America), male", TONALITH_FLITE_CMU_US_KAL, "cmu_us_kal"},
 #endif
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -125,8 +107,21 @@ FliteBackend::FliteBackend() = default;
 
 FliteBackend::~FliteBackend() {
     for (auto& [key, loaded] : m_loaded)
-        if (const FliteVoice* v = findVoice(key))
-            v->unregisterVoice(loaded.voice);
+        if (loaded.unregisterVoice)
+            loaded.unregisterVoice(loaded.voice);
+}
+
+VoiceLibrary::VoiceLibrary(const char* name)
+    // Kept mapped after it is closed: Flite's shared tables may still point into it.
+    : m_handle(::dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
+
+VoiceLibrary::~VoiceLibrary() {
+    if (m_handle)
+        ::dlclose(m_handle);
+}
+
+void* VoiceLibrary::symbol(const std::string& name) const {
+    return m_handle ? ::dlsym(m_handle, name.c_str()) : nullptr;
 }
 
 QList<VoiceToken> FliteBackend::listVoices() {
@@ -143,11 +138,19 @@ const FliteBackend::Loaded& FliteBackend::load(const QString& voiceKey) {
     if (auto found = m_loaded.find(voiceKey); found != m_loaded.end())
         return found->second;
     const FliteVoice* v = findVoice(voiceKey);
-    cst_voice* voice = v ? v->registerVoice(nullptr) : nullptr;
+    if (!v)
+        throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
+    auto library = std::make_unique<VoiceLibrary>(v->library);
+    using Register = cst_voice* (*)(const char*);
+    using Unregister = void (*)(cst_voice*);
+    const auto registerVoice = reinterpret_cast<Register>(library->symbol(std::string("register_") + v->symbol));
+    const auto unregisterVoice = reinterpret_cast<Unregister>(library->symbol(std::string("unregister_") + v->symbol));
+    cst_voice* voice = registerVoice ? registerVoice(nullptr) : nullptr;
     if (!voice)
         throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
     const float stretch = flite_get_param_float(voice->features, "duration_stretch", 1.0f);
-    return m_loaded.emplace(voiceKey, Loaded{voice, stretch > 0 ? stretch : 1.0f}).first->second;
+    return m_loaded.emplace(voiceKey, Loaded{voice, stretch > 0 ? stretch : 1.0f, std::move(library), unregisterVoice})
+        .first->second;
 }
 
 void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) {

@@ -1,16 +1,33 @@
 #pragma once
-// Flite's English voices, as far as their libraries were linked in. Flite speaks at the voice's
-// own rate (8 or 16 kHz); the samples are resampled to 22,050 Hz as they are made.
+// Flite's English voices, as far as their libraries were found when the program was built. Flite
+// speaks at the voice's own rate (8 or 16 kHz); the samples are resampled to 22,050 Hz as they
+// are made.
 
 #include "speechbackend.h"
 
 #include <map>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 struct cst_voice_struct;
 
 namespace tonalith {
+
+// A library opened at run time, closed with its owner.
+class VoiceLibrary {
+public:
+    explicit VoiceLibrary(const char* name);
+    ~VoiceLibrary();
+    VoiceLibrary(const VoiceLibrary&) = delete;
+    VoiceLibrary& operator=(const VoiceLibrary&) = delete;
+    // Null when the library or the symbol is missing.
+    void* symbol(const std::string& name) const;
+
+private:
+    void* m_handle;
+};
 
 class FliteBackend final : public SpeechBackend {
 public:
@@ -30,6 +47,8 @@ private:
     struct Loaded {
         cst_voice_struct* voice;
         float normalStretch;  // the voice's own duration stretch: its normal speed
+        std::unique_ptr<VoiceLibrary> library;
+        void (*unregisterVoice)(cst_voice_struct*);
     };
     const Loaded& load(const QString& voiceKey);
 
