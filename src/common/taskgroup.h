@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
+class QAbstractEventDispatcher;
+
 namespace tonalith {
 
 class TaskGroup {
 public:
-    TaskGroup() = default;
+    TaskGroup();
     // Waits for every task still running.
     ~TaskGroup();
     TaskGroup(const TaskGroup&) = delete;
@@ -44,6 +46,8 @@ private:
     int m_started = 0;
     // Tasks are started and their ends taken in on the thread that made the group.
     const std::thread::id m_owner = std::this_thread::get_id();
+    // The window's event loop when the group was made on its thread: it then waits in it.
+    QAbstractEventDispatcher* const m_ownerEvents;
 };
 
 }  // namespace tonalith
