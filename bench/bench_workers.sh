@@ -121,7 +121,7 @@ same_mp3s large-jobs1 large-jobs2
 # in a row, with the encoder the conversions use.
 wav="$work/machine.wav"
 head -n 49 "$work/large/Large.csv" > "$work/machine.txt"
-"$(dirname "$cli")/tonalith-speak" "$work/machine.txt" "$wav" "$work/machine.result" -1 100 -10
+"$(dirname "$cli")/tonalith-speak" "$work/machine.txt" "$wav" "$work/machine.result" -1 100 -10 ""
 start=$(date +%s%N)
 lame -h --quiet "$wav" "$work/m1.mp3" && lame -h --quiet "$wav" "$work/m2.mp3"
 serial=$(($(date +%s%N) - start))

@@ -45,7 +45,9 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
                                        const SpeechSettings& settings, const std::vector<int64_t>& markLines,
                                        int silenceLimitMs = SpeechSilenceLimitMs);
 
-// The worker's own work, from its arguments (without the program name). Returns its exit code.
+// The worker's own work, from its arguments (without the program name): the text file, the WAV
+// file, the result file, the voice's position, the volume, the rate, the voice's id (empty: the
+// voice is found by its position) and the lines to mark. Returns its exit code.
 int RunSpeechWorker(const QStringList& arguments);
 
 }  // namespace tonalith
