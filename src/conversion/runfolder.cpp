@@ -35,29 +35,34 @@ void Step() {
 // folder that still names its owner. unlink never follows a link, so a link in the folder is
 // removed, never what it points to; folders inside are emptied the same way down to depth.
 void EmptyAndRemove(const QByteArray& folder, int depth) {
-    QList<QByteArray> names;
-    if (DIR* dir = ::opendir(folder.constData())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != ".." && name != RunFolder::OwnerFileName)
-                names << name;
+    // A file whose making had begun before the folder was moved can still land in it after the
+    // folder was read: the folder is then not empty, and is read again. Nothing new can begin.
+    for (int pass = 0; pass < 3; ++pass) {
+        QList<QByteArray> names;
+        if (DIR* dir = ::opendir(folder.constData())) {
+            while (dirent* entry = ::readdir(dir)) {
+                const QByteArray name(entry->d_name);
+                if (name != "." && name != ".." && name != RunFolder::OwnerFileName)
+                    names << name;
+            }
+            ::closedir(dir);
         }
-        ::closedir(dir);
-    }
-    for (const QByteArray& name : names) {
-        const QByteArray path = folder + '/' + name;
+        for (const QByteArray& name : names) {
+            const QByteArray path = folder + '/' + name;
+            Step();
+            if (::unlink(path.constData()) != 0 && errno == EISDIR) {
+                if (depth > 0)
+                    EmptyAndRemove(path, depth - 1);
+                else
+                    ::rmdir(path.constData());
+            }
+        }
         Step();
-        if (::unlink(path.constData()) != 0 && errno == EISDIR) {
-            if (depth > 0)
-                EmptyAndRemove(path, depth - 1);
-            else
-                ::rmdir(path.constData());
-        }
+        ::unlink((folder + '/' + RunFolder::OwnerFileName).constData());
+        Step();
+        if (::rmdir(folder.constData()) == 0 || errno != ENOTEMPTY)
+            return;
     }
-    Step();
-    ::unlink((folder + '/' + RunFolder::OwnerFileName).constData());
-    Step();
-    ::rmdir(folder.constData());
 }
 
 // Removes a run folder. It is first moved into a new private folder beside it whose name says
