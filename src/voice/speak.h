@@ -53,8 +53,8 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
 // cannot be told (no speech engine, no such voice, an unreadable file): speaking tells of those.
 bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings);
 
-// The same for many texts and one voice: the voice is found once. Finding it reads the engines'
-// whole voice lists, which for eSpeak NG's hundreds of voice files takes a fifth of a second.
+// The same for many texts and one voice: the voice is found once, by its id when the settings
+// carry one, else by its position in the voice list as the engines last gave it.
 class VoiceCoverage {
 public:
     explicit VoiceCoverage(const SpeechSettings& settings);
