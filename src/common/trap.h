@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace tonalith {
@@ -44,6 +45,11 @@ void ShowErrorReport(const QString& description, const char* literal, int line);
 // The description of whatever is being thrown; call inside a catch block.
 QString CurrentFailureDescription();
 
+// A statement's number: a plain number, or an enumerator of the routine's own table of its
+// statements (one enum per trapped routine, its values the numbers the error report shows).
+template <typename Line>
+concept StatementLine = std::is_integral_v<Line> || std::is_enum_v<Line>;
+
 class Trap {
 public:
     enum class Mode { Report, Silent };
@@ -59,9 +65,9 @@ public:
 
     // Runs one numbered statement. Returns true when it completed, false when it failed
     // (the failure has then been reported or ignored).
-    template <typename Statement>
-    bool at(int line, Statement&& statement) {
-        m_line = line;
+    template <StatementLine Line, typename Statement>
+    bool at(Line line, Statement&& statement) {
+        m_line = static_cast<int>(line);
         try {
             std::forward<Statement>(statement)();
             return true;
@@ -72,8 +78,8 @@ public:
     }
 
     // Same as at() for a statement that yields a value; the fallback stands in on failure.
-    template <typename T, typename Statement>
-    T value(int line, T fallback, Statement&& statement) {
+    template <typename T, StatementLine Line, typename Statement>
+    T value(Line line, T fallback, Statement&& statement) {
         T result = std::move(fallback);
         at(line, [&] { result = std::forward<Statement>(statement)(); });
         return result;
