@@ -58,8 +58,6 @@ public:
     QStringList items;
     int voice = -1;
     bool saving = false;
-    double value = 0;
-    QString text;
 
     bool isSaving() override { return saving; }
     void setSaving(bool s) override { saving = s; }
@@ -67,11 +65,7 @@ public:
     QString workbookPath(int number) override { return items.value(number - 1); }
     OutputChoice outputChoice() override { return OutputChoice{false, true, {}}; }
     SpeechSettings speechSettings() override { return SpeechSettings{voice, 100, 0}; }
-    double progressValue() override { return value; }
-    void setProgressValue(double v) override { value = v; }
-    QString progressText() override { return text; }
-    void setProgressText(const QString& t) override { text = t; }
-    void setBusy(bool) override {}
+    void progressChanged(const RunProgress&) override {}
 };
 
 int EspeakEnglish() {

@@ -42,19 +42,20 @@ SpeechSettings Form1RunHost::speechSettings() {
     return SpeechSettings{form().Combo1->currentIndex(), form().Slider1->value(), form().Slider2->value()};
 }
 
-double Form1RunHost::progressValue() { return form().ProgressBar1->realValue(); }
-void Form1RunHost::setProgressValue(double value) { form().ProgressBar1->setRealValue(value); }
-QString Form1RunHost::progressText() { return form().ProgressBar1->caption(); }
-void Form1RunHost::setProgressText(const QString& text) { form().ProgressBar1->setCaption(text); }
-
-void Form1RunHost::setBusy(bool busy) { form().setMousePointer(busy ? MousePointer::Busy : MousePointer::Default); }
-
-void Form1RunHost::showShare(double share, double secondsLeft) {
+void Form1RunHost::progressChanged(const RunProgress& progress) {
+    if (progress.busy != m_busy) {
+        form().setMousePointer(progress.busy ? MousePointer::Busy : MousePointer::Default);
+        m_busy = progress.busy;
+    }
+    form().ProgressBar1->setRealValue(progress.value);
+    form().ProgressBar1->setCaption(progress.caption);
+    if (!progress.busy && !m_titled)
+        return;
     if (!m_titled) {
         m_title = form().windowTitle();
         m_titled = true;
     }
-    form().setWindowTitle(RunTitle(share, secondsLeft, m_title));
+    form().setWindowTitle(RunTitle(progress.share, progress.secondsLeft, m_title));
 }
 
 void Form1RunHost::runFinished(const RunReport& report) {

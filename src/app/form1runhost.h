@@ -1,7 +1,8 @@
 #pragma once
-// The window as the conversion run's driver: the list, the output options, the folder text,
-// the progress bar, the pointer and the speech controls, each read when the run asks. The run
-// that asks runs on the window's thread, which owns every widget.
+// The window as the conversion run's driver: the list, the output options, the folder text and
+// the speech controls give the run its plan when it starts; the run's progress is drawn on the
+// bar, the pointer and the title as it is sent. Called on the window's thread, which owns every
+// widget.
 
 #include "form1.h"
 
@@ -19,13 +20,9 @@ public:
     QString workbookPath(int number) override;
     OutputChoice outputChoice() override;
     SpeechSettings speechSettings() override;
-    double progressValue() override;
-    void setProgressValue(double value) override;
-    QString progressText() override;
-    void setProgressText(const QString& text) override;
-    void setBusy(bool busy) override;
-    // The share and the time left in the window's title: "37% · about 4 min left · Tonalith".
-    void showShare(double share, double secondsLeft) override;
+    // The bar's value and caption, the busy pointer, and the share and the time left in the
+    // window's title: "37% · about 4 min left · Tonalith".
+    void progressChanged(const RunProgress& progress) override;
     // Restores the title, then shows the closing box.
     void runFinished(const RunReport& report) override;
 
@@ -35,6 +32,7 @@ private:
     Form1& m_form;
     QString m_title;  // the window's own title while the run shows its share there
     bool m_titled = false;
+    bool m_busy = false;  // the pointer as the run last set it
 };
 
 }  // namespace tonalith

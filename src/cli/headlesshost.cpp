@@ -43,27 +43,10 @@ SpeechSettings HeadlessHost::speechSettings() {
     return SpeechSettings{m_settings.voiceIndex, m_settings.volume, m_settings.rate};
 }
 
-double HeadlessHost::progressValue() {
+void HeadlessHost::progressChanged(const RunProgress& progress) {
     m_gate.checkpoint();
-    return m_value;
+    m_progress = progress;
 }
-
-void HeadlessHost::setProgressValue(double value) {
-    m_gate.checkpoint();
-    m_value = value;
-}
-
-QString HeadlessHost::progressText() {
-    m_gate.checkpoint();
-    return m_text;
-}
-
-void HeadlessHost::setProgressText(const QString& text) {
-    m_gate.checkpoint();
-    m_text = text;
-}
-
-void HeadlessHost::setBusy(bool) { m_gate.checkpoint(); }
 
 // Kept, not checked at the gate: the MP3 is in place, and stopping now would lose its name.
 void HeadlessHost::runFinished(const RunReport& report) { m_report = report; }

@@ -1,7 +1,8 @@
 #pragma once
 // The RunHost of one workbook converted without a window: a list of one workbook, the output
-// folder of the command line, the chosen voice, rate and volume; the progress texts are kept,
-// not shown. Every call first passes the stop gate.
+// folder of the command line, the chosen voice, rate and volume. The run's own progress is kept,
+// not shown: the batch shows its own measure over every workbook at work (progress.h). Every
+// call first passes the stop gate.
 
 #include "cli/stopgate.h"
 #include "conversion/conversionrun.h"
@@ -29,16 +30,14 @@ public:
     QString workbookPath(int number) override;
     OutputChoice outputChoice() override;
     SpeechSettings speechSettings() override;
-    double progressValue() override;
-    void setProgressValue(double value) override;
-    QString progressText() override;
-    void setProgressText(const QString& text) override;
-    void setBusy(bool busy) override;
+    void progressChanged(const RunProgress& progress) override;
     void runFinished(const RunReport& report) override;
 
     // What the run said became of the workbook; no workbook in it when the run did not get that
     // far.
     const RunReport& report() const { return m_report; }
+    // As the run last sent it.
+    const RunProgress& progress() const { return m_progress; }
 
 private:
     RunReport m_report;
@@ -48,8 +47,7 @@ private:
     // A host serves one conversion, on the thread that made it.
     const std::thread::id m_thread = std::this_thread::get_id();
     bool m_saving = false;
-    double m_value = 0;
-    QString m_text = QStringLiteral("Progress Bar");
+    RunProgress m_progress;
 };
 
 // Where the run puts a workbook's MP3 under these settings.

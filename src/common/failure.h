@@ -27,6 +27,13 @@ private:
     QString m_reason;
 };
 
+// Thrown where work finds that it was called off (taskgroup.h): not a failure of the statement
+// at work, so traps let it through and nothing reports it.
+class Stopped : public Failure {
+public:
+    Stopped() : Failure(QStringLiteral("The work was stopped.")) {}
+};
+
 // Numbers used where callers tell failures apart.
 namespace FailureNumber {
 inline constexpr int TypeMismatch = 13;

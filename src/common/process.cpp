@@ -1,5 +1,9 @@
 #include "process.h"
 
+#include "common/failure.h"
+#include "common/paths.h"
+#include "common/taskgroup.h"
+
 #include <QProcess>
 
 #include <sys/prctl.h>
@@ -8,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #if defined(TONALITH_THREAD_SANITIZER)
@@ -45,9 +50,17 @@ std::set<qint64> g_live;
 class QtChild final : public ChildProcess {
 public:
     explicit QtChild(std::unique_ptr<QProcess> process) : m_process(std::move(process)) {
-        std::lock_guard lock(g_liveMutex);
-        m_pid = m_process->processId();
-        g_live.insert(m_pid);
+        {
+            std::lock_guard lock(g_liveMutex);
+            m_pid = m_process->processId();
+            g_live.insert(m_pid);
+        }
+        // A stop may come from any thread, where the QProcess must not be touched: the signal
+        // ends the child, and the wait for it wakes.
+        m_onStop.emplace([pid = static_cast<pid_t>(m_pid)] {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+        });
     }
     ~QtChild() override {
         if (m_process->state() != QProcess::NotRunning) {
@@ -84,12 +97,15 @@ private:
         if (m_pid > 0)
             ::kill(-static_cast<pid_t>(m_pid), SIGKILL);
     }
+    // Once the child has ended its number may be given to another process: nothing signals it.
     void forget() {
+        m_onStop.reset();
         std::lock_guard lock(g_liveMutex);
         g_live.erase(m_pid);
     }
     std::unique_ptr<QProcess> m_process;
     qint64 m_pid = 0;
+    std::optional<OnStop> m_onStop;
 };
 
 class QtRunner final : public ProcessRunner {
@@ -130,6 +146,16 @@ std::atomic<ProcessRunner*> g_runner{&g_qtRunner};
 ProcessRunner& processRunner() { return *g_runner.load(); }
 
 void installProcessRunner(ProcessRunner* runner) { g_runner.store(runner ? runner : &g_qtRunner); }
+
+StartedChild StartChild(const QString& program, const QStringList& arguments) {
+    StartedChild started;
+    started.child = processRunner().start(program, arguments, &started.error);
+    if (!started.child) {
+        const int number = PathExists(program) ? FailureNumber::PermissionDenied : FailureNumber::FileNotFound;
+        started.startFailure = ObjectErrorBase + number;
+    }
+    return started;
+}
 
 void EndAllChildren() {
     std::lock_guard lock(g_liveMutex);

@@ -1,6 +1,7 @@
 #pragma once
 // The failure trap: runs numbered statements; a statement that fails is reported (or, in silent
-// mode, ignored) and execution goes on with the next one. A stage with a trap of its own
+// mode, ignored) and execution goes on with the next one. Work that was called off (Stopped) is
+// no failure: it goes through the trap unreported. A stage with a trap of its own
 // reports its failures under its own name; a failure in a procedure without a trap reaches the
 // nearest caller's trap as a failure of the calling statement.
 
@@ -71,6 +72,8 @@ public:
         try {
             std::forward<Statement>(statement)();
             return true;
+        } catch (const Stopped&) {
+            throw;
         } catch (...) {
             handle(CurrentFailureDescription());
             return false;

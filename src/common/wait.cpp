@@ -1,12 +1,14 @@
 #include "wait.h"
 
-#include "taskgroup.h"
+#include "common/failure.h"
+#include "common/taskgroup.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -30,18 +32,21 @@ void HandOver() {}
 void TakeOver() {}
 #endif
 
-// Whether a call handed over has run; shared by the event and the thread that waits for it, so
-// that neither outlives what the other still touches.
+// How a call handed over ended; shared by the event and the thread that waits for it, so that
+// neither outlives what the other still touches.
 struct CallDone {
     std::mutex mutex;
-    std::condition_variable ran;
+    std::condition_variable changed;
     bool done = false;
+    bool ran = false;
+    std::exception_ptr failure;
 };
 
 class CallEvent : public QEvent {
 public:
-    CallEvent(const std::function<void()>& call, std::shared_ptr<CallDone> done)
-        : QEvent(type()), m_call(call), m_done(std::move(done)) {}
+    // done is null for a posted call, which nobody waits for.
+    CallEvent(std::function<void()> call, std::shared_ptr<CallDone> done)
+        : QEvent(type()), m_call(std::move(call)), m_done(std::move(done)) {}
 
     static QEvent::Type type() {
         static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -49,18 +54,33 @@ public:
     }
 
     // Qt deletes the event once it has been delivered, or unrun when its queue is dropped; either
-    // way, and whatever the call threw, the thread that waits goes on.
+    // way the thread that waits goes on.
     ~CallEvent() override {
+        if (!m_done)
+            return;
         const std::lock_guard lock(m_done->mutex);
         m_done->done = true;
-        m_done->ran.notify_one();
+        m_done->ran = m_ran;
+        m_done->failure = m_failure;
+        m_done->changed.notify_one();
     }
 
-    void run() { m_call(); }
+    // A failure goes back to the thread that waits, never into Qt's event delivery, which
+    // would end the program.
+    void run() {
+        m_ran = true;
+        try {
+            m_call();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
 
 private:
-    const std::function<void()>& m_call;
+    std::function<void()> m_call;
     std::shared_ptr<CallDone> m_done;
+    bool m_ran = false;
+    std::exception_ptr m_failure;
 };
 
 // Receives the calls on the window's thread.
@@ -97,22 +117,13 @@ void YieldEvents() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void RunAndWait(const std::function<void()>& work, const std::function<void()>& onPoll, int pollMs) {
-    // A group of one: the task runs in the caller's work context, and the wait lets the
-    // window's events through.
+void RunAndWait(std::function<void()> work) {
     TaskGroup task;
-    task.start(work);
-    for (;;) {
-        const std::vector<TaskGroup::Ended> ended = task.wait(pollMs);
-        if (!ended.empty()) {
-            YieldEvents();
-            if (ended.front().failure)
-                std::rethrow_exception(ended.front().failure);
-            return;
-        }
-        if (onPoll)
-            onPoll();
-    }
+    task.start(std::move(work));
+    const std::vector<TaskGroup::Ended> ended = task.wait(-1);
+    YieldEvents();
+    if (ended.front().failure)
+        std::rethrow_exception(ended.front().failure);
 }
 
 void RunOnMainThread(const std::function<void()>& call) {
@@ -126,7 +137,24 @@ void RunOnMainThread(const std::function<void()>& call) {
     HandOver();
     QCoreApplication::postEvent(CallReceiver(app), event);
     std::unique_lock lock(done->mutex);
-    done->ran.wait(lock, [&] { return done->done; });
+    done->changed.wait(lock, [&] { return done->done; });
+    if (done->failure)
+        std::rethrow_exception(done->failure);
+    if (!done->ran)
+        throw Failure(QStringLiteral("The window closed before it could answer."));
+}
+
+void PostToMainThread(std::function<void()> call) {
+    auto* app = QCoreApplication::instance();
+    if (!app || OnMainThread()) {
+        try {
+            call();
+        } catch (...) {}
+        return;
+    }
+    auto* event = new CallEvent(std::move(call), nullptr);
+    HandOver();
+    QCoreApplication::postEvent(CallReceiver(app), event);
 }
 
 }  // namespace tonalith

@@ -22,16 +22,53 @@ QString ChunkFileName(const QString& inputPath, int number) {
            QStringLiteral(".txt");
 }
 
+namespace {
+
+// CutTextFileFSO's statements, by the numbers its error report shows.
+enum class CutLine {
+    SlowLineLimit = 102,  // a slow rate: fewer lines and kilobytes per chunk
+    SlowSizeLimit = 104,
+    LineLimit = 106,
+    SizeLimit = 108,
+    OpenInput = 120,
+    FirstChunk = 122,
+    FirstLine = 124,
+    EmptySize = 126,
+    NameChunk = 128,
+    OpenChunk = 130,
+    // For each line:
+    CleanLine = 138,
+    WriteLine = 140,
+    CountSize = 142,
+    CountLine = 144,
+    // At a chunk's limit:
+    NextChunk = 148,
+    CloseChunk = 150,
+    ReleaseChunk = 152,
+    NameNextChunk = 154,
+    OpenNextChunk = 156,
+    RestartLines = 162,
+    RestartSize = 164,
+    // The end:
+    CloseLastChunk = 168,
+    ReleaseLastChunk = 170,
+    CloseInput = 172,
+    ReleaseInput = 174,
+    DeleteInput = 176,
+};
+
+}  // namespace
+
 int CutTextFileFSO(const QString& inputPath, int rate) {
     Trap trap(Literal::CutTextFileFSO);
     int lineLimit = 0;
     int sizeLimit = 0;
     if (rate < 0) {
-        trap.at(102, [&] { lineLimit = ChunkLimitsForRate(rate).lines; });
-        trap.at(104, [&] { sizeLimit = ChunkLimitsForRate(rate).kilobytes; });
+        trap.at(CutLine::SlowLineLimit, [&] { lineLimit = ChunkLimitsForRate(rate).lines; });
+        trap.at(CutLine::SlowSizeLimit, [&] { sizeLimit = ChunkLimitsForRate(rate).kilobytes; });
     } else {
-        trap.at(106, [&] { lineLimit = 1300; });
-        trap.at(108, [&] { sizeLimit = 500; });
+        trap.at(CutLine::LineLimit, [&] { lineLimit = 1300; });
+        trap.at(CutLine::SizeLimit, [&] { sizeLimit = 500; });
     }
     const qint64 sizeCharacters = qint64(sizeLimit) * 1024;
 
@@ -43,12 +80,12 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
     qint64 size = 0;
     QString chunkName;
 
-    trap.at(120, [&] { reader.emplace(inputPath); });
-    trap.at(122, [&] { chunkNumber = 1; });
-    trap.at(124, [&] { lineCount = 1; });
-    trap.at(126, [&] { size = 0; });
-    trap.at(128, [&] { chunkName = ChunkFileName(inputPath, chunkNumber); });
-    trap.at(130, [&] {
+    trap.at(CutLine::OpenInput, [&] { reader.emplace(inputPath); });
+    trap.at(CutLine::FirstChunk, [&] { chunkNumber = 1; });
+    trap.at(CutLine::FirstLine, [&] { lineCount = 1; });
+    trap.at(CutLine::EmptySize, [&] { size = 0; });
+    trap.at(CutLine::NameChunk, [&] { chunkName = ChunkFileName(inputPath, chunkNumber); });
+    trap.at(CutLine::OpenChunk, [&] {
         writer.emplace(chunkName);
         created = chunkNumber;
     });
@@ -67,7 +104,7 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
     std::string cleaned;
     size_t characters = 0;
     while (reader && writer && !reader->atEnd()) {
-        const bool ok = trap.at(138,
+        const bool ok = trap.at(CutLine::CleanLine,
                                 [&] {
                                     const std::string_view line = reader->readLine();
                                     const std::string* said = spoken ? spoken->find(lineNumber) : nullptr;
@@ -75,39 +112,41 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
                                     characters = PrepareSpeechLine(said ? *said : line, cleaned);
                                     cleaned.push_back('\n');
                                 }) &&
-                        trap.at(140, [&] { writer->write(cleaned); }) &&
-                        trap.at(142, [&] { size += static_cast<qint64>(characters); }) &&
-                        trap.at(144, [&] { ++lineCount; });
+                        trap.at(CutLine::WriteLine, [&] { writer->write(cleaned); }) &&
+                        trap.at(CutLine::CountSize, [&] { size += static_cast<qint64>(characters); }) &&
+                        trap.at(CutLine::CountLine, [&] { ++lineCount; });
         if (!ok)
             break;
         if (lineCount < lineLimit && size < sizeCharacters)
             continue;
-        const bool cut = trap.at(148, [&] { ++chunkNumber; }) && trap.at(150, [&] { writer->close(); }) &&
-                         trap.at(152, [&] { writer.reset(); }) &&
-                         trap.at(154, [&] { chunkName = ChunkFileName(inputPath, chunkNumber); }) &&
-                         trap.at(156,
+        const bool cut = trap.at(CutLine::NextChunk, [&] { ++chunkNumber; }) &&
+                         trap.at(CutLine::CloseChunk, [&] { writer->close(); }) &&
+                         trap.at(CutLine::ReleaseChunk, [&] { writer.reset(); }) &&
+                         trap.at(CutLine::NameNextChunk, [&] { chunkName = ChunkFileName(inputPath, chunkNumber); }) &&
+                         trap.at(CutLine::OpenNextChunk,
                                  [&] {
                                      writer.emplace(chunkName);
                                      created = chunkNumber;
                                  }) &&
-                         trap.at(162, [&] { lineCount = 1; }) && trap.at(164, [&] { size = 0; });
+                         trap.at(CutLine::RestartLines, [&] { lineCount = 1; }) &&
+                         trap.at(CutLine::RestartSize, [&] { size = 0; });
         if (!cut)
             break;
     }
 
     if (lineCount < lineLimit && size < sizeCharacters) {
-        trap.at(168, [&] {
+        trap.at(CutLine::CloseLastChunk, [&] {
             if (writer)
                 writer->close();
         });
-        trap.at(170, [&] { writer.reset(); });
+        trap.at(CutLine::ReleaseLastChunk, [&] { writer.reset(); });
     }
-    trap.at(172, [&] {
+    trap.at(CutLine::CloseInput, [&] {
         if (reader)
             reader->close();
     });
-    trap.at(174, [&] { reader.reset(); });
-    trap.at(176, [&] { DeleteFileQuiet(inputPath); });
+    trap.at(CutLine::ReleaseInput, [&] { reader.reset(); });
+    trap.at(CutLine::DeleteInput, [&] { DeleteFileQuiet(inputPath); });
     spoken.reset();
     DeleteFileQuiet(spokenPath);
     // The caller loops over the chunk files that exist; it relies on at least one.

@@ -2,7 +2,8 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
-#include "common/shellwait.h"
+#include "common/process.h"
+#include "common/taskgroup.h"
 #include "common/trap.h"
 #include "conversion/mpegframes.h"
 
@@ -59,9 +60,10 @@ qint64 EncodingLimitMs(const QString& wavPath, const EncoderLimits& limits) {
 
 namespace {
 
-// Runs the encoder like ShellAndTick, ending it when its MP3 has not grown for the silence limit or
-// when it has taken longer than its WAV's length allows. Throws Failure with the reason when it
-// did not end well.
+// Runs the encoder and waits for it, calling tick after every poll (the pass that finds it ended
+// included), ending it when its MP3 has not grown for the silence limit or when it has taken
+// longer than its WAV's length allows. Throws Failure with the reason when it did not end well,
+// and Stopped when the task it runs in was stopped (which ends the encoder).
 int Encode(const QString& program, const QStringList& arguments, const QString& wavPath, const QString& mp3Path,
            const std::function<void()>& tick, const EncoderLimits& limits) {
     const int silenceLimitMs = limits.silenceMs;
@@ -76,7 +78,8 @@ int Encode(const QString& program, const QStringList& arguments, const QString& 
     auto grew = began;
     bool ended = false;
     do {
-        ended = PollChild(child, PollMilliseconds);
+        ended = child.waitForEnd(PollMilliseconds);
+        ThrowIfStopped();
         if (tick)
             tick();
         if (ended)
@@ -125,16 +128,27 @@ QString FindEncoder() {
     return program;
 }
 
+namespace {
+
+// WAVToMP3's statements, by the numbers its error report shows.
+enum class EncodeLine {
+    TakeEncoder = 100,
+    MakeArguments = 102,
+    Encode = 106,
+};
+
+}  // namespace
+
 int WAVToMP3(const QString& wavPath, const QString& mp3Path, const QString& encoder, const std::function<void()>& tick,
              const EncoderLimits& limits) {
     Trap trap(Literal::WAVToMP3);
     QString program;
     QStringList arguments;
     int result = -1;  // stays so when the encoding fails
-    trap.at(100, [&] { program = encoder; });
+    trap.at(EncodeLine::TakeEncoder, [&] { program = encoder; });
     // Each path is one argument of its own: no shell ever reads it.
-    trap.at(102, [&] { arguments = {QStringLiteral("-h"), wavPath, mp3Path}; });
-    trap.at(106, [&] { result = Encode(program, arguments, wavPath, mp3Path, tick, limits); });
+    trap.at(EncodeLine::MakeArguments, [&] { arguments = {QStringLiteral("-h"), wavPath, mp3Path}; });
+    trap.at(EncodeLine::Encode, [&] { result = Encode(program, arguments, wavPath, mp3Path, tick, limits); });
     return result;
 }
 

@@ -9,14 +9,9 @@
 #include "common/paths.h"
 #include "common/textfile.h"
 #include "common/trap.h"
-#include "common/wait.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 
-#include <QCoreApplication>
-
-#include <deque>
-#include <mutex>
 #include <optional>
 
 namespace tonalith {
@@ -36,27 +31,22 @@ bool CostsTheWorkbook() {
     }
 }
 
-// Progress texts made on a worker, handed to the caller's thread in the order they were made.
-class ProgressQueue {
-public:
-    void push(const QString& text) {
-        std::lock_guard lock(m_mutex);
-        m_texts.push_back(text);
-    }
-    void drainTo(const std::function<void(const QString&)>& setProgressText) {
-        std::deque<QString> texts;
-        {
-            std::lock_guard lock(m_mutex);
-            texts.swap(m_texts);
-        }
-        for (const QString& text : texts)
-            if (setProgressText)
-                setProgressText(text);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<QString> m_texts;
+// ReturnDocumentString's statements, by the numbers its error report shows.
+enum class ExtractLine {
+    OpenWorkbook = 100,
+    NameWorkbook = 106,  // "Processing file Book.xlsx"
+    NameSheetText = 112,
+    OpenGathered = 118,
+    // For each sheet:
+    ClearSheetText = 122,
+    SaveSheet = 124,
+    OpenSheetText = 126,
+    GatherLine = 130,
+    ShowRow = 136,  // every 100 lines: "Processing: row 100 in Book.xlsx"
+    CloseSheetText = 140,
+    // The end:
+    CloseGathered = 146,
+    CloseWorkbook = 150,
 };
 
 Extraction extract(const QString& workbookPath, const QString& runFolder,
@@ -65,7 +55,7 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
     Extraction result;
     bool wholeFailed = false;  // a failure that is not one sheet's
     // Runs a statement whose failure costs the whole workbook's text, keeping why.
-    auto whole = [&](int line, const auto& statement) {
+    auto whole = [&](ExtractLine line, const auto& statement) {
         const bool done = trap.at(line, [&] {
             try {
                 statement();
@@ -81,16 +71,16 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
     const QString fileName = FileNameOf(workbookPath);
     std::unique_ptr<WorkbookReader> workbook;
 
-    whole(100, [&] { workbook = OpenWorkbook(workbookPath); });
+    whole(ExtractLine::OpenWorkbook, [&] { workbook = OpenWorkbook(workbookPath); });
     // 102 to 104: the engine asks no questions, and the workbook just opened is the reader itself.
-    trap.at(106, [&] { setProgressText(QStringLiteral("Processing file ") + fileName); });
+    trap.at(ExtractLine::NameWorkbook, [&] { setProgressText(QStringLiteral("Processing file ") + fileName); });
     // 108, 138: the bar's owner repaints it with every text it receives.
     QString sheetTextPath;
-    trap.at(112, [&] { sheetTextPath = runFolder + QStringLiteral("/XlTmp.txt"); });
+    trap.at(ExtractLine::NameSheetText, [&] { sheetTextPath = runFolder + QStringLiteral("/XlTmp.txt"); });
     int64_t lineCount = 0;  // 114
     uint64_t gatheredBytes = 0;
     std::optional<TextFileWriter> gathered;
-    whole(118, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
+    whole(ExtractLine::OpenGathered, [&] { gathered.emplace(runFolder + QStringLiteral("/output.txt")); });
 
     // The lines said differently from how they read go beside output.txt. Without that file
     // every line is said as it reads, which is no failure of the extraction.
@@ -116,7 +106,7 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
     // Where each sheet that says something starts, for the MP3's chapters.
     std::vector<SheetStart> sheetStarts;
     for (size_t index = 0; index < sheetCount; ++index) {
-        trap.at(122, [&] { DeleteFileQuiet(sheetTextPath); });
+        trap.at(ExtractLine::ClearSheetText, [&] { DeleteFileQuiet(sheetTextPath); });
         // A sheet that could not be saved has no text file to read; it is reported and skipped.
         // The workbook's text keeps to one bound: a sheet that would pass it is refused before
         // its text is written, and, told once, ends the reading.
@@ -125,7 +115,7 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
         // and every further sheet would fail the same way.
         bool endsReading = false;
         const QString sheetName = QString::fromStdString(workbook->sheets()[index].name);
-        auto sheet = [&](int line, const auto& statement) {
+        auto sheet = [&](ExtractLine line, const auto& statement) {
             return trap.at(line, [&] {
                 try {
                     statement();
@@ -141,7 +131,7 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
                 }
             });
         };
-        if (!sheet(124, [&] {
+        if (!sheet(ExtractLine::SaveSheet, [&] {
                 const auto firstLine = static_cast<uint64_t>(lineCount);
                 SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
                                 OutputCapCheck(workbookPath, gatheredBytes),
@@ -152,13 +142,13 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
             continue;
         }
         std::optional<TextFileReader> reader;
-        if (!sheet(126, [&] { reader.emplace(sheetTextPath); }))
+        if (!sheet(ExtractLine::OpenSheetText, [&] { reader.emplace(sheetTextPath); }))
             continue;
         const int64_t firstLine = lineCount;
         bool saysSomething = false;
         while (!reader->atEnd()) {  // 128
             // A write that fails would fail again for every further line; once is enough.
-            if (!whole(130, [&] {
+            if (!whole(ExtractLine::GatherLine, [&] {
                     const std::string_view line = reader->readLine();
                     saysSomething = saysSomething || line.find_first_not_of(" \t") != std::string_view::npos;
                     // The sheet's text was within the bound when it was written; a file that
@@ -173,12 +163,12 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
                 break;
             ++lineCount;                 // 132
             if (lineCount % 100 == 0) {  // 134
-                trap.at(136, [&] {
+                trap.at(ExtractLine::ShowRow, [&] {
                     setProgressText(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName));
                 });
             }
         }
-        trap.at(140, [&] { reader->close(); });
+        trap.at(ExtractLine::CloseSheetText, [&] { reader->close(); });
         reader.reset();  // 142
         if (saysSomething)
             sheetStarts.push_back({firstLine, QString::fromStdString(workbook->sheets()[index].name)});
@@ -202,13 +192,13 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
     // number is missing.
     result.formulasNotCalculated = workbook ? workbook->formulasNotCalculated() : 0;
 
-    whole(146, [&] {
+    whole(ExtractLine::CloseGathered, [&] {
         if (gathered)
             gathered->close();
     });
     gathered.reset();  // 148
     // 150 to 160: closing the workbook ends the engine's hold on the file.
-    trap.at(150, [&] { workbook.reset(); });
+    trap.at(ExtractLine::CloseWorkbook, [&] { workbook.reset(); });
     result.gathered = !wholeFailed;
     return result;
 }
@@ -217,18 +207,10 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
 
 Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
                                 const std::function<void(const QString&)>& setProgressText) {
-    if (!QCoreApplication::instance() || !OnMainThread()) {
-        return extract(workbookPath, runFolder, [&](const QString& text) {
-            if (setProgressText)
-                setProgressText(text);
-        });
-    }
-    ProgressQueue queue;
-    Extraction read;
-    RunAndWait([&] { read = extract(workbookPath, runFolder, [&](const QString& text) { queue.push(text); }); },
-               [&] { queue.drainTo(setProgressText); });
-    queue.drainTo(setProgressText);
-    return read;
+    return extract(workbookPath, runFolder, [&](const QString& text) {
+        if (setProgressText)
+            setProgressText(text);
+    });
 }
 
 QString ExcelMissingMessage() {

@@ -27,9 +27,8 @@ struct Extraction {
 // Extracts every sheet of the workbook into runFolder/output.txt (each line followed by "\n"),
 // by way of runFolder/XlTmp.txt, reporting failures under its own name with the statement
 // numbers the user sees. output.txt exists afterwards, empty when nothing could be read.
-// setProgressText receives the progress texts in order, always on the calling thread: called on the
-// window's thread, the reading runs on a worker while the window stays responsive. A sheet that
-// cannot be saved is reported, listed in the result and passed over.
+// setProgressText receives the progress texts in order, on the calling thread (the run's own, never
+// the window's). A sheet that cannot be saved is reported, listed in the result and passed over.
 Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
                                 const std::function<void(const QString&)>& setProgressText);
 

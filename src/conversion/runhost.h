@@ -1,8 +1,9 @@
 #pragma once
-// What the conversion run reads from and shows on whatever drives it: the window, the
-// command-line tool or a test. Called on the thread that runs the run. The list, the output
-// choice and the speech settings are read once, when the run starts, into its plan: changes
-// made meanwhile do not reach the run.
+// What the conversion run asks of whatever drives it (the window, the command-line tool or a
+// test), and what it tells it. The run asks for its plan once, when it starts, on the thread
+// that starts it: changes made meanwhile do not reach the run. While it works it owns its
+// progress and sends every change to the host as a notification that never waits; only the
+// closing message, which the user must answer, is waited for.
 
 #include "common/dialogs.h"
 #include "conversion/runreport.h"
@@ -12,37 +13,54 @@
 
 namespace tonalith {
 
-class RunHost {
-public:
-    virtual ~RunHost() = default;
+// Where the run is and what it shows, in its own words; the window maps it to its bar, pointer
+// and title, the command line to its lines.
+struct RunProgress {
+    bool busy = false;  // work in progress (the window's busy pointer)
+    // The bar: its value (values above 100 are taken) and its caption.
+    double value = 0;
+    QString caption = QStringLiteral("Progress Bar");
+    // How much of the plan's text has been spoken and encoded (0 to 1), and the seconds still
+    // to go at the pace so far (negative while there is too little to go by).
+    double share = 0;
+    double secondsLeft = -1;
+    // The workbook at work (from 1; 0 before the first and after the last) of how many, and the
+    // chunk of it started last (from 1; 0 before its speech) of how many.
+    int workbook = 0;
+    int workbookCount = 0;
+    int chunk = 0;
+    int chunkCount = 0;
 
-    // The busy flag that keeps a second run out.
+    bool operator==(const RunProgress&) const = default;
+};
+
+// What the run tells while it works, on the thread it works on.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // The run's progress has changed. Never waits: a run on a thread of its own posts it to the
+    // host's thread, in order.
+    virtual void progressChanged(const RunProgress& progress) = 0;
+
+    // The run is over: what became of each workbook. Waited for (the closing message is
+    // answered before the run removes its folder). Unless the driver says it otherwise, the
+    // closing message tells it.
+    virtual void runFinished(const RunReport& report) { tell(DoneMessage(report)); }
+};
+
+class RunHost : public RunObserver {
+public:
+    // The busy flag that keeps a second run out; asked and set on the thread that starts the run.
     virtual bool isSaving() = 0;
     virtual void setSaving(bool saving) = 0;
 
+    // The plan, read once when the run starts.
     virtual int workbookCount() = 0;
     // The full path of workbook `number` (from 1). Throws Failure when there is no such workbook.
     virtual QString workbookPath(int number) = 0;
-
     virtual OutputChoice outputChoice() = 0;
     virtual SpeechSettings speechSettings() = 0;
-
-    // The progress shown while the run works: a text and a value (values above 100 are taken).
-    virtual double progressValue() = 0;
-    virtual void setProgressValue(double value) = 0;
-    virtual QString progressText() = 0;
-    virtual void setProgressText(const QString& text) = 0;
-
-    // Shows that work is in progress (the window's busy pointer).
-    virtual void setBusy(bool busy) = 0;
-
-    // How much of the plan's text has been spoken and encoded (0 to 1), and the seconds still
-    // to go at the pace so far (negative while there is too little to go by).
-    virtual void showShare(double /*share*/, double /*secondsLeft*/) {}
-
-    // The run is over: what became of each workbook. Unless the driver says it otherwise, the
-    // closing message tells it.
-    virtual void runFinished(const RunReport& report) { tell(DoneMessage(report)); }
 };
 
 }  // namespace tonalith

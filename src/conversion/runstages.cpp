@@ -1,6 +1,5 @@
 #include "conversion/runstages.h"
 
-#include "common/wait.h"
 #include "conversion/chunking.h"
 #include "conversion/encoder.h"
 #include "conversion/extraction.h"
@@ -18,9 +17,7 @@ Extraction DefaultRunStages::extract(const QString& workbookPath, const QString&
     return ReturnDocumentString(workbookPath, runFolder, setProgressText);
 }
 
-int DefaultRunStages::cut(const QString& inputPath, int rate) const {
-    return RunAndWaitFor<int>([&] { return CutTextFileFSO(inputPath, rate); });
-}
+int DefaultRunStages::cut(const QString& inputPath, int rate) const { return CutTextFileFSO(inputPath, rate); }
 
 std::vector<int64_t> DefaultRunStages::speak(const QString& textPath, const QString& wavPath,
                                              const SpeechSettings& speech,

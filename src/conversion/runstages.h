@@ -23,11 +23,11 @@ public:
     // Writes runFolder/output.txt (by way of runFolder/XlTmp.txt), and where each sheet that
     // gave text starts in it to runFolder/sheets.txt (see chapters.h); setProgressText shows
     // progress texts and is called on the run's thread. A sheet that cannot be read is reported
-    // and passed over; the workbook's other sheets are gathered. Called on the run's thread, which keeps its
-    // events flowing meanwhile.
+    // and passed over; the workbook's other sheets are gathered. Called on the run's thread,
+    // never the window's.
     virtual Extraction extract(const QString& workbookPath, const QString& runFolder,
                                const std::function<void(const QString&)>& setProgressText) const = 0;
-    // Cuts the gathered text into chunk files; returns their count.
+    // Cuts the gathered text into chunk files; returns their count. Called on the run's thread.
     virtual int cut(const QString& inputPath, int rate) const = 0;
     // Speaks one chunk text file into a WAV file; no WAV file when the speaking failed. Returns
     // the sample of the WAV at which each of markLines (lines of the chunk from 0, ascending)
@@ -42,8 +42,8 @@ public:
     // still called off the run's thread, one at a time.
     virtual int chunksAtOnce() const { return 1; }
     // Appends the chunk MP3 files, in order, to the final file (which holds the tag already).
-    // Called on a worker thread while the run's wait shows its progress; the run puts the file
-    // in place afterwards.
+    // Called as a task of the run's while its wait shows the join's progress; the run puts the
+    // file in place afterwards.
     virtual void join(const QStringList& parts, FinalFile& output) const = 0;
 };
 

@@ -55,6 +55,14 @@ QStringList NewSubfolders(const QString& folder, Scan& scan) {
     return names;
 }
 
+// GetSubDirectories2016's statements, by the numbers its error report shows.
+enum class WalkLine {
+    CheckFolder = 108,     // a folder of this level that may be entered
+    ListSubfolders = 118,  // silent: a folder that cannot be listed drops out
+    WalkDeeper = 150,
+    KeepSubfolder = 154,
+};
+
 void WalkLevel(QStringList& folders, bool recurse, Scan& scan) {
     Trap trap(Literal::GetSubDirectories2016);
     QStringList newFolders;  // 104
@@ -64,7 +72,7 @@ void WalkLevel(QStringList& folders, bool recurse, Scan& scan) {
         const QString folder = folders[i];
         bool removed = false;
         bool enter = false;
-        trap.at(108, [&] {
+        trap.at(WalkLine::CheckFolder, [&] {
             if (!IsFolder(folder))
                 return;
             if (folder.size() >= PathLimit)  // 110
@@ -74,7 +82,7 @@ void WalkLevel(QStringList& folders, bool recurse, Scan& scan) {
         });
         if (enter) {
             trap.setMode(Trap::Mode::Silent);
-            trap.at(118, [&] {
+            trap.at(WalkLine::ListSubfolders, [&] {
                 try {
                     YieldEvents();  // 120
                     newFolders += NewSubfolders(folder, scan);
@@ -94,13 +102,13 @@ void WalkLevel(QStringList& folders, bool recurse, Scan& scan) {
 
     // 150: the deeper levels are appended to this level's new folders.
     if (!newFolders.isEmpty() && recurse && !scan.stopNow())
-        trap.at(150, [&] { WalkLevel(newFolders, true, scan); });
+        trap.at(WalkLine::WalkDeeper, [&] { WalkLevel(newFolders, true, scan); });
     trap.setMode(Trap::Mode::Report);
 
     for (const QString& folder : newFolders) {  // 152
         if (scan.stopNow())
             return;
-        trap.at(154, [&] {
+        trap.at(WalkLine::KeepSubfolder, [&] {
             if (!IsFolder(folder))
                 return;
             YieldEvents();               // 156

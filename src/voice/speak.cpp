@@ -63,13 +63,34 @@ bool VoiceSpeaksAllOf(const QString& textPath, const SpeechSettings& settings) {
     return VoiceCoverage(settings).speaksAllOf(textPath);
 }
 
+namespace {
+
+// SaveToWAV's statements, by the numbers its error report shows.
+enum class SpeakLine {
+    CreateVoice = 100,
+    ChooseVoice = 106,
+    SetVolume = 108,
+    SetRate = 110,
+    MakeStream = 114,
+    SetFormat = 118,
+    OpenStream = 120,
+    AttachStream = 122,
+    LetWindowIn = 124,
+    CloseStream = 128,
+    ReleaseStream = 130,
+    DetachStream = 132,
+    ForgetVoice = 138,
+};
+
+}  // namespace
+
 void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSettings& settings,
                const std::vector<int64_t>& markLines, std::vector<int64_t>* markSamples) {
     Trap trap(Literal::SaveToWAV);
     // Only the window's own calls are the sliders' business.
     const bool windowCall = OnMainThread();
     std::shared_ptr<SpeechVoice> voice;
-    trap.at(100, [&] {
+    trap.at(SpeakLine::CreateVoice, [&] {
         if (windowCall)
             CurrentVoice.reset();
         voice = CreateSpeechVoice();
@@ -80,17 +101,17 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
         return;
     // The worker speaks through its own reference: a slider may look at CurrentVoice meanwhile.
     if (!settings.voiceId.isEmpty()) {
-        trap.at(106, [&] { voice->setVoice(VoiceToken{settings.voiceId, {}}); });
+        trap.at(SpeakLine::ChooseVoice, [&] { voice->setVoice(VoiceToken{settings.voiceId, {}}); });
     } else if (settings.voiceIndex != -1) {
-        trap.at(106, [&] {
+        trap.at(SpeakLine::ChooseVoice, [&] {
             const QList<VoiceToken> voices = voice->GetVoices();
             if (settings.voiceIndex < 0 || settings.voiceIndex >= voices.size())
                 throw Failure(QStringLiteral("Invalid procedure call or argument"), 5);
             voice->setVoice(voices.at(settings.voiceIndex));
         });
     }
-    trap.at(108, [&] { voice->setVolume(settings.volume); });
-    trap.at(110, [&] { voice->setRate(settings.rate); });
+    trap.at(SpeakLine::SetVolume, [&] { voice->setVolume(settings.volume); });
+    trap.at(SpeakLine::SetRate, [&] { voice->setRate(settings.rate); });
 
     // The speaking trap: a failure of the speech itself is kept, not reported.
     std::optional<QString> speakingFailure;
@@ -110,13 +131,13 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
     if (!wavPath.isEmpty()) {
         std::unique_ptr<WavFileStream> stream;
         bool opened = false;  // a file that cannot be made is told where it is opened
-        trap.at(114, [&] { stream = std::make_unique<WavFileStream>(); });
+        trap.at(SpeakLine::MakeStream, [&] { stream = std::make_unique<WavFileStream>(); });
         if (stream) {
-            trap.at(118, [&] { stream->setFormatType(WavFileStream::Format22kHz16BitMono); });
-            opened = trap.at(120, [&] { stream->open(wavPath); });
-            trap.at(122, [&] { voice->setAudioOutputStream(stream.get()); });
+            trap.at(SpeakLine::SetFormat, [&] { stream->setFormatType(WavFileStream::Format22kHz16BitMono); });
+            opened = trap.at(SpeakLine::OpenStream, [&] { stream->open(wavPath); });
+            trap.at(SpeakLine::AttachStream, [&] { voice->setAudioOutputStream(stream.get()); });
         }
-        trap.at(124, [&] { YieldEvents(); });
+        trap.at(SpeakLine::LetWindowIn, [&] { YieldEvents(); });
         speak(SpeakFlags::IsFilename);
         if (speakingFailure) {
             // Speech that broke off leaves no WAV file: the run then skips this chunk instead of
@@ -127,19 +148,19 @@ void SaveToWAV(const QString& textOrPath, const QString& wavPath, const SpeechSe
                 stream->discard();
             }
         } else {
-            trap.at(128, [&] {
+            trap.at(SpeakLine::CloseStream, [&] {
                 if (stream)
                     stream->close();
             });
-            trap.at(130, [&] { stream.reset(); });
-            trap.at(132, [&] { voice->setAudioOutputStream(nullptr); });
+            trap.at(SpeakLine::ReleaseStream, [&] { stream.reset(); });
+            trap.at(SpeakLine::DetachStream, [&] { voice->setAudioOutputStream(nullptr); });
         }
     } else {
         speak(SpeakFlags::Text);
     }
 
     if (!speakingFailure) {
-        trap.at(138, [&] {
+        trap.at(SpeakLine::ForgetVoice, [&] {
             if (windowCall)
                 CurrentVoice.reset();
         });

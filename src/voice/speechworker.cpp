@@ -3,7 +3,8 @@
 #include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/failure.h"
-#include "common/shellwait.h"
+#include "common/process.h"
+#include "common/taskgroup.h"
 #include "voice/speechengine.h"
 
 #include <QByteArray>
@@ -98,6 +99,7 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
     qint64 size = -1;
     auto grew = Clock::now();
     while (!worker.waitForEnd(std::min(PollMilliseconds, std::max(silenceLimitMs, 1)))) {
+        ThrowIfStopped();
         const QFileInfo wav(wavPath);
         if (const qint64 now = wav.exists() ? wav.size() : -1; now != size) {
             size = now;
@@ -110,6 +112,11 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
                                         .arg(silenceLimitMs / 1000.0),
                                     FailureNumber::PermissionDenied);
         }
+    }
+    if (StopRequested()) {
+        QFile::remove(wavPath);
+        QFile::remove(resultPath);
+        throw Stopped();
     }
     if (const int signalNumber = worker.endSignal())
         fail(QStringLiteral("The speech worker crashed (%1).").arg(QString::fromLocal8Bit(::strsignal(signalNumber))));

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tonalith::testkit {
 
@@ -21,11 +22,19 @@ QString FakeHost::workbookPath(int index) {
     return items[index - 1];
 }
 
-void FakeHost::setProgressText(const QString& t) {
-    text = t;
-    texts << t;
-    if (onText)
-        onText(t);
+void FakeHost::progressChanged(const RunProgress& changed) {
+    const RunProgress before = std::exchange(progress, changed);
+    sent << changed;
+    busy = changed.busy;
+    if (changed.value != before.value || sent.size() == 1)
+        values << changed.value;
+    value = changed.value;
+    text = changed.caption;
+    if (changed.caption != before.caption || sent.size() == 1) {
+        texts << changed.caption;
+        if (onText)
+            onText(changed.caption);
+    }
 }
 
 void FakeHost::runFinished(const RunReport& finished) {

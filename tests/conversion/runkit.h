@@ -27,12 +27,17 @@ public:
     bool opt2 = true;
     QString folder;
     bool saving = false;
+    // As the run last sent it, and every change it sent, in order.
+    RunProgress progress;
+    QList<RunProgress> sent;
+    // Shorthands for the last progress sent: the busy pointer, the bar's value and caption.
     bool busy = false;
     double value = 0;
     QString text = QStringLiteral("Progress Bar");
-    QStringList texts;  // every bar text set, in order
+    QStringList texts;     // every caption the bar showed, in order
+    QList<double> values;  // every value the bar showed, in order
     int voice = 0, vol = 100, speed = 0;
-    // Called whenever the run sets a bar text (after it is recorded).
+    // Called whenever the bar shows another caption (after it is recorded).
     std::function<void(const QString&)> onText;
 
     bool isSaving() override { return saving; }
@@ -41,15 +46,7 @@ public:
     QString workbookPath(int number) override;
     OutputChoice outputChoice() override { return OutputChoice{opt1, opt2, folder}; }
     SpeechSettings speechSettings() override { return SpeechSettings{voice, vol, speed}; }
-    double progressValue() override { return value; }
-    void setProgressValue(double v) override {
-        value = v;
-        values << v;
-    }
-    QList<double> values;  // every bar value set, in order
-    QString progressText() override { return text; }
-    void setProgressText(const QString& t) override;
-    void setBusy(bool b) override { busy = b; }
+    void progressChanged(const RunProgress& changed) override;
     // Keeps the report, then shows the closing message as every driver does.
     void runFinished(const RunReport& finished) override;
     RunReport report;  // the last run's

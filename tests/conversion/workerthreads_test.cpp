@@ -2,7 +2,7 @@
 // uses them: several runs at once, each on a thread of its own.
 #include "common/appinfo.h"
 #include "common/paths.h"
-#include "common/shellwait.h"
+#include "common/process.h"
 #include "conversion/runfolder.h"
 
 #include <QDir>
@@ -33,8 +33,17 @@ TEST(WorkerThreads, ChildWaitsOnSeveralThreadsAtOnce) {
     std::vector<int> ticks(cases.size(), 0);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < cases.size(); ++i)
-        threads.emplace_back(
-            [&, i] { results[i] = ShellAndTick(cases[i].program, cases[i].arguments, [&, i] { ++ticks[i]; }); });
+        threads.emplace_back([&, i] {
+            StartedChild started = StartChild(cases[i].program, cases[i].arguments);
+            if (!started.child) {
+                results[i] = started.startFailure;
+                return;
+            }
+            do
+                ++ticks[i];
+            while (!started.child->waitForEnd(PollMilliseconds));
+            results[i] = started.child->exitCode();
+        });
     for (std::thread& thread : threads)
         thread.join();
     for (size_t i = 0; i < cases.size(); ++i) {
