@@ -2,6 +2,8 @@
 
 #include "spreadsheet/workbookfailure.h"
 
+#include <cmath>
+
 namespace tonalith {
 
 void CellSink::refusePast(uint32_t row) const {
@@ -16,7 +18,20 @@ void CellSink::show(uint32_t row, uint32_t column, std::string_view text) {
             return;
         refusePast(row);
     }
+    if (m_held && (m_cellsBefore + m_out.cellCount() >= limits::MaxCellsPerWorkbook ||
+                   m_textBefore + m_out.textBytes() + text.size() > limits::MaxWorkbookTextBytes))
+        throw SheetTooLarge();
     m_out.setCell(row, column, text);
+}
+
+void CellSink::showNumber(uint32_t row, uint32_t column, double value, const CellFormat& format, bool date1904) {
+    if (!std::isfinite(value)) {
+        show(row, column, "#NUM!");
+        return;
+    }
+    show(row, column, format.number(value, date1904));
+    if (format.showsDate())
+        setSpoken(row, column, format.spoken(value, date1904));
 }
 
 void CellSink::checkRun(uint32_t row, uint64_t rowCount, uint32_t column, uint64_t count) const {

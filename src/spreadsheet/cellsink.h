@@ -1,9 +1,10 @@
 #pragma once
 // Where every reader hands a sheet's cells: one place that keeps them to the sheet's bounds and
-// the limits, collects the merged areas under one cap, shows a number that is no number as
-// Excel does (#NUM!), and words the refusal of text past the last row or column the same way
-// for every format.
+// the limits, collects the merged areas under one cap, shows a number through its format with
+// its spoken form (#NUM! for a number that is none, as Excel shows it), and words the refusal
+// of text past the last row or column the same way for every format.
 
+#include "spreadsheet/displaytext.h"
 #include "spreadsheet/sheettext.h"
 #include "spreadsheet/workbooklimits.h"
 
@@ -23,6 +24,15 @@ public:
              uint32_t columns = limits::MaxColumns)
         : m_out(out), m_path(path), m_rows(rows), m_columns(columns) {}
 
+    // This sheet is held together with the sheets read before it, which hold `cells` cells and
+    // `textBytes` bytes of text: from now on show() throws SheetTooLarge rather than take the
+    // workbook past limits::MaxCellsPerWorkbook or limits::MaxWorkbookTextBytes.
+    void heldAfter(uint64_t cells, uint64_t textBytes) {
+        m_held = true;
+        m_cellsBefore = cells;
+        m_textBefore = textBytes;
+    }
+
     uint32_t rows() const { return m_rows; }
     uint32_t columns() const { return m_columns; }
     // Whether a place lies past the sheet's last row or column. Readers keep such places at
@@ -40,14 +50,10 @@ public:
     // The same text in `count` cells of `rowCount` rows from (row, column) on: one repeated
     // cell or row. Refused when text would lie past the sheet; the rows are not made here.
     void checkRun(uint32_t row, uint64_t rowCount, uint32_t column, uint64_t count) const;
-    // A number, shown through format when it is one; an infinity or NaN shows as #NUM!.
-    template <typename Format>
-    void showNumber(uint32_t row, uint32_t column, double value, const Format& format) {
-        if (!(value - value == 0))  // not finite
-            show(row, column, "#NUM!");
-        else
-            show(row, column, format(value));
-    }
+    // A number as its cell's format shows it, and, when the format shows it as a date or time,
+    // how it is said; an infinity or NaN shows as #NUM!. Every reader and the formula results
+    // come through here, so a number looks and sounds the same whichever file it came from.
+    void showNumber(uint32_t row, uint32_t column, double value, const CellFormat& format, bool date1904);
 
     // How a cell that shows a date or time is said, given after its shown text.
     void setSpoken(uint32_t row, uint32_t column, std::string_view spoken) {
@@ -72,6 +78,9 @@ private:
     uint32_t m_rows;
     uint32_t m_columns;
     std::vector<CellArea> m_merges;
+    bool m_held = false;  // see heldAfter()
+    uint64_t m_cellsBefore = 0;
+    uint64_t m_textBefore = 0;
 };
 
 }  // namespace tonalith

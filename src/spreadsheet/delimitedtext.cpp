@@ -7,6 +7,7 @@
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbooklimits.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -20,6 +21,30 @@ constexpr size_t SampleRecords = 100;
 constexpr std::array<char, 4> Candidates = {'\t', ';', ',', '|'};  // order breaks ties
 
 struct EnoughRead {};  // ends a stream once the sheet is full
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetterOrDigit(char c) { return isLetter(c) || isDigit(c); }
+
+// Whether text ends in an HTML or XML character reference still open: "&#160", "&#xa0",
+// "&nbsp", "&amp", so that a ';' next would close it. A name of one letter ("AT&T") is none.
+bool endsInOpenReference(std::string_view text) {
+    constexpr size_t Longest = 32;  // "&" and HTML's longest name, of 31 letters
+    const std::string_view tail = text.substr(text.size() - std::min(text.size(), Longest));
+    const size_t amp = tail.rfind('&');
+    if (amp == std::string_view::npos)
+        return false;
+    std::string_view name = tail.substr(amp + 1);
+    if (!name.empty() && name.front() == '#') {
+        name.remove_prefix(1);
+        const bool hex = !name.empty() && (name.front() == 'x' || name.front() == 'X');
+        if (hex)
+            name.remove_prefix(1);
+        return !name.empty() && std::all_of(name.begin(), name.end(), hex ? isHexDigit : isDigit);
+    }
+    return name.size() >= 2 && isLetter(name.front()) && std::all_of(name.begin(), name.end(), isLetterOrDigit);
+}
 
 // Splits UTF-8 text into records and fields, piece by piece. Quotes follow RFC 4180 with
 // Excel's leniency: a quote inside an unquoted field is an ordinary character, and text after
@@ -53,7 +78,7 @@ public:
                 [[fallthrough]];
             case State::Unquoted:
             case State::AfterQuoted:
-                if (c == m_separator)
+                if (c == m_separator && !(m_referencesWhole && endsInOpenReference(m_text)))
                     endField();
                 else if (c == '\n' || c == '\r')
                     endRecord(c == '\r');
@@ -91,6 +116,10 @@ public:
 
     void stop() { m_stopped = true; }
 
+    // A separator that closes a character reference ("&#xa0;" with ';') counts as text. Web
+    // pages and XML leave such references in text; they say nothing of the separator.
+    void keepReferencesWhole() { m_referencesWhole = true; }
+
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterQuoted };
 
@@ -124,6 +153,7 @@ private:
     bool m_started = false;
     bool m_afterCR = false;
     bool m_stopped = false;
+    bool m_referencesWhole = false;
 };
 
 char extensionSeparator(const QString& path) {
@@ -226,6 +256,7 @@ char DetectSeparator(std::string_view sample, bool sampleIsWhole, const QString&
         RecordSplitter splitter(
             candidate, [](uint32_t, uint32_t, std::string_view) {},
             [&](uint32_t, uint32_t fields) { counts.push_back(fields - 1); });
+        splitter.keepReferencesWhole();
         splitter.feed(sample);
         if (sampleIsWhole)
             splitter.finish();

@@ -21,7 +21,8 @@ std::unique_ptr<WorkbookReader> OpenDelimitedText(ByteSource source, const QStri
 std::unique_ptr<WorkbookReader> OpenDelimitedFile(WorkbookFilePtr file);
 
 // The separator the sample of text (UTF-8, from the start of the file) evidently uses: tab,
-// semicolon, comma or pipe; the extension's own when none occurs.
+// semicolon, comma or pipe; the extension's own when none occurs. The ';' that closes a
+// character reference ("&#xa0;", "&nbsp;") is not counted.
 char DetectSeparator(std::string_view sample, bool sampleIsWhole, const QString& path);
 
 }  // namespace tonalith

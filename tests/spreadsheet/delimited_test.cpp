@@ -150,6 +150,31 @@ TEST(DelimitedText, SeparatorIsTheOneUsedOnEveryLine) {
         EXPECT_EQ(DetectSeparator(c.sample, c.whole, QString::fromLatin1(c.name)), c.separator) << c.sample;
 }
 
+// Text copied from a web page or an XML file keeps character references such as "&#xa0;", whose
+// ';' is no separator. The references themselves stay as written, like every other character.
+TEST(DelimitedText, ASemicolonThatClosesACharacterReferenceIsNoSeparator) {
+    struct Case {
+        const char* what;
+        std::string sample;
+        const char* name;
+        char separator;
+    };
+    const Case cases[] = {
+        {"commas and a reference on one line", "Ann,1&#160;000\n", "x.csv", ','},
+        {"hexadecimal and named references", "Ann,1&#xa0;000,&#XA0;\nBo,2&nbsp;000,x&amp;y\n", "x.csv", ','},
+        {"one column of text with references", "Note\nfirst&nbsp;line\nR&amp;D\n", "x.csv", ','},
+        {"the same in a .txt", "Note\nfirst&nbsp;line\nR&amp;D\n", "x.txt", '\t'},
+        {"a semicolon file that also holds references", "Name;Note\nAnn;caf&eacute;\nBo;1&#160;000\n", "x.csv", ';'},
+        // Each line has one ';' and one ','; the tie goes to ';' only while every ';' counts.
+        {"an ampersand that starts no reference", "AT&T;a,b\nR&D;c,d\n&#;e,f\n&#x;g,h\n", "x.csv", ';'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetectSeparator(c.sample, true, QString::fromLatin1(c.name)), c.separator) << c.what;
+
+    EXPECT_EQ(linesOf("Ann,1&#160;000\nBo,x&#xa0;y\n", QStringLiteral("t.csv")),
+              (Lines{"Ann\t1&#160;000", "Bo\tx&#xa0;y"}));
+}
+
 TEST(DelimitedText, SheetIsNamedAfterTheFile) {
     const QString path = testkit::MakeTempFolder() + QStringLiteral("/Quarterly figures.csv");
     testkit::WriteFileBytes(path, "1\n");

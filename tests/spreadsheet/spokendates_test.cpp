@@ -7,6 +7,8 @@
 #include "spreadsheet/workbook.h"
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
+#include "xlsbwriter.h"
+#include "xlswriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@ namespace tonalith {
 namespace {
 
 using Lines = std::vector<std::string>;
+namespace xls = testkit::xls;
+namespace xlsb = testkit::xlsb;
 
 // What a sheet shows, and what it says (each line as it shows where nothing differs).
 std::pair<Lines, Lines> ShownAndSaid(const QString& path) {
@@ -188,6 +192,107 @@ TEST(SpokenDates, AnXlsxSaysItsDatesAndShowsThemAsExcelDoes) {
     EXPECT_EQ(said, (Lines{"5 January 2024\tJanuary 5, 2024\tone 36 PM and 29 seconds\tminus 28 hours\t"
                            "Sunday, January 1, 1900\t05/01/2024\t12 January 1900",
                            "no date here\t\t\t\t\t\t"}));
+}
+
+// The same numbers under the same formats, one row each, in every kind of workbook Excel writes:
+// every reader shows and says them alike, in both date systems. Column B holds a formula whose
+// result is the same number: stored in the binary files, calculated in the .xlsx.
+TEST(SpokenDates, EveryExcelReaderShowsAndSaysTheSameNumberAlike) {
+    const struct {
+        int id;  // a built-in format, or 0 for the code
+        const char* code;
+        double value;
+        const char* shown;  // in the 1900 date system
+        const char* said;   // "" when said as shown
+    } cases[] = {
+        {14, nullptr, 45296, "1/5/2024", "January 5, 2024"},
+        {22, nullptr, 45296.75, "1/5/2024 18:00", "January 5, 2024, six PM"},
+        {0, "dd/mm/yyyy", 45296, "05/01/2024", "5 January 2024"},
+        {0, "dddd, mmmm d, yyyy", 45296, "Friday, January 5, 2024", "Friday, January 5, 2024"},
+        {0, "h:mm AM/PM", 0.567, "1:36 PM", "one 36 PM"},
+        {0, "[h]:mm", 1.2, "28:48", "28 hours 48 minutes"},
+        {0, "\"Due \"d-mmm-yy", 45296, "Due 5-Jan-24", "Due 5 January 2024"},
+        {0, "m/d/yyyy;\"none\"", -1, "none", ""},  // the negative section shows no date
+        {0, "0.00", 45296, "45296.00", ""},
+        {0, "General", 45296.5, "45296.5", ""},
+    };
+    const auto codeOf = [](const auto& c) { return c.id ? numfmt::builtinCode(c.id) : std::string(c.code); };
+    const auto idOf = [](const auto& c, size_t i) { return static_cast<uint16_t>(c.id ? c.id : 164 + i); };
+    const auto xmlEscaped = [](const std::string& text) {
+        std::string out;
+        for (char ch : text)
+            out += ch == '"' ? "&quot;" : ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
+        return out;
+    };
+    // The codes here are ASCII.
+    const auto wide = [](const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); };
+
+    for (const bool date1904 : {false, true}) {
+        SCOPED_TRACE(date1904 ? "1904 date system" : "1900 date system");
+        const QString folder = testkit::MakeTempFolder();
+        testkit::Xlsx xlsx;
+        xlsx.date1904 = date1904;
+        xls::Workbook book;
+        book.date1904 = date1904;
+        book.xfFormats.clear();
+        xlsb::Xlsb binary;
+        binary.date1904 = date1904;
+        binary.cellXfFormats.clear();
+        std::string xlsxRows, xlsCells, xlsbRecords, xmlStyles, xmlRows;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            const uint16_t id = idOf(c, i);
+            const auto style = static_cast<uint16_t>(i);
+            const std::string row = std::to_string(i + 1), value = std::to_string(c.value);
+            if (!c.id) {
+                xlsx.numFmts +=
+                    "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"" + xmlEscaped(c.code) + "\"/>";
+                book.formats.emplace_back(id, wide(c.code));
+                binary.formats.emplace_back(id, c.code);
+            }
+            xlsx.cellXfs += "<xf numFmtId=\"" + std::to_string(id) + "\"/>";
+            xlsxRows += "<row r=\"" + row + "\"><c r=\"A" + row + "\" s=\"" + std::to_string(style) + "\"><v>" + value +
+                        "</v></c><c r=\"B" + row + "\" s=\"" + std::to_string(style) + "\"><f>A" + row +
+                        "</f></c></row>";
+            book.xfFormats.push_back(id);
+            xlsCells += xls::Number(style, 0, style, c.value) + xls::FormulaNumber(style, 1, style, c.value);
+            binary.cellXfFormats.push_back(id);
+            xlsbRecords += xlsb::RowHdr(style) + xlsb::Real(0, c.value, style) + xlsb::FmlaNum(1, c.value, style);
+            xmlStyles +=
+                "<Style ss:ID=\"s" + row + "\"><NumberFormat ss:Format=\"" + xmlEscaped(codeOf(c)) + "\"/></Style>";
+            const std::string cell =
+                "<Cell ss:StyleID=\"s" + row + "\"><Data ss:Type=\"Number\">" + value + "</Data></Cell>";
+            xmlRows += "<Row>" + cell + cell + "</Row>";
+        }
+        xlsx.sheets = {{"S", "<sheetData>" + xlsxRows + "</sheetData>", ""}};
+        book.sheets = {{u"S", 0, 0, 0x0010, false, xlsCells}};
+        binary.sheets.emplace_back("S", 0, xlsbRecords);
+        const QString xlsPath = folder + QStringLiteral("/book.xls"), xmlPath = folder + QStringLiteral("/book.xml");
+        testkit::WriteFileBytes(xlsPath, xls::File(book));
+        testkit::WriteFileBytes(
+            xmlPath,
+            "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+            "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">" +
+                std::string(date1904 ? "<ExcelWorkbook xmlns=\"urn:schemas-microsoft-com:office:excel\">"
+                                       "<Date1904/></ExcelWorkbook>"
+                                     : "") +
+                "<Styles>" + xmlStyles + "</Styles><Worksheet ss:Name=\"S\"><Table>" + xmlRows +
+                "</Table></Worksheet></Workbook>");
+
+        const auto fromXlsx = ShownAndSaid(xlsx.write(folder + QStringLiteral("/book.xlsx")));
+        EXPECT_EQ(ShownAndSaid(xlsPath), fromXlsx) << ".xls";
+        EXPECT_EQ(ShownAndSaid(binary.write(folder + QStringLiteral("/book.xlsb"))), fromXlsx) << ".xlsb";
+        EXPECT_EQ(ShownAndSaid(xmlPath), fromXlsx) << "XML Spreadsheet";
+        ASSERT_EQ(fromXlsx.first.size(), std::size(cases));
+        if (date1904)
+            continue;  // the same cells, four years and a day later
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            const std::string said = *c.said ? c.said : c.shown;
+            EXPECT_EQ(fromXlsx.first[i], std::string(c.shown) + "\t" + c.shown) << codeOf(c);
+            EXPECT_EQ(fromXlsx.second[i], said + "\t" + said) << codeOf(c);
+        }
+    }
 }
 
 TEST(SpokenDates, AnXmlSpreadsheetSaysItsDatesAndKeepsControlCharacters) {

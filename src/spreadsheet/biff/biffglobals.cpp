@@ -151,9 +151,15 @@ void ReadGlobals(std::string_view stream, int version, Globals& globals) {
     if (!ended)
         Damaged("its workbook part ends too early");
 
-    globals.xfCodes.reserve(xfFormats.size());
-    for (uint16_t id : xfFormats)
-        globals.xfCodes.push_back(resolveCode(id, stored));
+    // Many styles share a format: each format id is resolved and parsed once.
+    std::unordered_map<uint16_t, CellFormat> formatOfId;
+    globals.xfFormats.reserve(xfFormats.size());
+    for (uint16_t id : xfFormats) {
+        auto it = formatOfId.find(id);
+        if (it == formatOfId.end())
+            it = formatOfId.emplace(id, CellFormat(resolveCode(id, stored))).first;
+        globals.xfFormats.push_back(it->second);
+    }
 
     // Each sheet's records run up to where the next sheet starts. Reading no further, and
     // refusing two sheets at one place, keeps the work for all sheets within one pass over the

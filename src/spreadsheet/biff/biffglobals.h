@@ -3,6 +3,7 @@
 // number format of each cell style, the date system and the list of sheets.
 
 #include "spreadsheet/biff/biffrecords.h"
+#include "spreadsheet/displaytext.h"
 #include "spreadsheet/sheettext.h"
 
 #include <cstdint>
@@ -23,9 +24,9 @@ struct Globals {
     int version = 8;  // 8 for Excel 97 and later, 5 for Excel 5 and 95
     bool date1904 = false;
     Codepage codepage;
-    std::vector<std::string> strings;  // the shared string table
-    std::vector<std::string> xfCodes;  // the number format code of each cell style
-    std::vector<SheetEntry> sheets;    // worksheets in tab order
+    std::vector<std::string> strings;   // the shared string table
+    std::vector<CellFormat> xfFormats;  // the number format of each cell style, parsed once
+    std::vector<SheetEntry> sheets;     // worksheets in tab order
 };
 
 // Reads the globals at the start of the stream and finds the worksheets. `version` is the one

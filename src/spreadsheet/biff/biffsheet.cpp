@@ -7,20 +7,8 @@
 #include "spreadsheet/rknumber.h"
 #include "spreadsheet/workbookfailure.h"
 
-#include <cmath>
-
 namespace tonalith::biff {
 namespace {
-
-bool isGeneral(std::string_view code) {
-    constexpr std::string_view general = "general";
-    if (code.size() != general.size())
-        return false;
-    for (size_t i = 0; i < code.size(); ++i)
-        if ((code[i] | 0x20) != general[i])
-            return false;
-    return true;
-}
 
 class CellWriter {
 public:
@@ -30,21 +18,19 @@ public:
     void blank(uint32_t row, uint32_t column) { m_out.note(row, column); }
 
     void number(uint32_t row, uint32_t column, uint16_t xf, double value) {
-        const std::string& code = codeOf(xf);
         m_out.note(row, column);
-        m_out.showNumber(row, column, value, [&](double v) {
-            return isGeneral(code) ? numfmt::formatGeneral(v) : numfmt::formatValue(v, code, m_globals.date1904);
-        });
-        if (!isGeneral(code) && std::isfinite(value) && numfmt::isDateCode(code))
-            m_out.setSpoken(row, column, numfmt::spokenValue(value, numfmt::parseCode(code), m_globals.date1904));
+        m_out.showNumber(row, column, value, formatOf(xf), m_globals.date1904);
     }
 
     void text(uint32_t row, uint32_t column, uint16_t xf, std::string_view value) {
-        const std::string& code = codeOf(xf);
-        if (isGeneral(code))
+        // The code's own text section, as its parse finds it: the .xls reader has always shown
+        // text this way, and CellFormat::text's quicker look at the code's characters misses a
+        // text section in a few odd codes ("@" after _" or *").
+        const CellFormat& format = formatOf(xf);
+        if (format.isGeneral())
             show(row, column, value);
         else
-            show(row, column, numfmt::formatText(value, code));
+            show(row, column, numfmt::formatText(value, format.code()));
     }
 
     // Booleans and errors show as they are, whatever the cell's format.
@@ -56,9 +42,10 @@ private:
         m_out.show(row, column, value);
     }
 
-    const std::string& codeOf(uint16_t xf) const {
-        static const std::string general = "General";
-        return xf < m_globals.xfCodes.size() ? m_globals.xfCodes[xf] : general;
+    // A style the file does not define shows General.
+    const CellFormat& formatOf(uint16_t xf) const {
+        static const CellFormat general;
+        return xf < m_globals.xfFormats.size() ? m_globals.xfFormats[xf] : general;
     }
 
     Globals& m_globals;

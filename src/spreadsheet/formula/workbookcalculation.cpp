@@ -6,8 +6,6 @@
 
 #include <QDateTime>
 
-#include <cmath>
-
 namespace tonalith::formula {
 namespace {
 
@@ -99,9 +97,10 @@ void WorkbookCalculation::readSheet(size_t index, SheetTextBuilder& out, const s
     static const CellFormat general;
     CellSink sink(out, path);
     const auto show = [&](const Pending& cell, const Value& value, const CellFormat& format) {
-        sink.show(cell.row, cell.column, DisplayText(value, format, m_date1904));
-        if (value.kind == Kind::Number && format.showsDate() && std::isfinite(value.number))
-            sink.setSpoken(cell.row, cell.column, format.spoken(value.number, m_date1904));
+        if (value.kind == Kind::Number)
+            sink.showNumber(cell.row, cell.column, value.number, format, m_date1904);
+        else
+            sink.show(cell.row, cell.column, DisplayText(value, format, m_date1904));
     };
     for (const Pending& cell : pending) {
         const CellFormat& format = cell.style < formats.size() ? formats[cell.style] : general;

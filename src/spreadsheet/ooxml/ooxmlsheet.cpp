@@ -229,9 +229,7 @@ private:
     }
 
     void showNumber(const CellFormat& format, double value) {
-        show(format.number(value, m_context.date1904));
-        if (format.showsDate() && std::isfinite(value))
-            m_out.setSpoken(m_cellRow, m_cellColumn, format.spoken(value, m_context.date1904));
+        m_out.showNumber(m_cellRow, m_cellColumn, value, format, m_context.date1904);
     }
 
     void startFormula(const char** attributes) {

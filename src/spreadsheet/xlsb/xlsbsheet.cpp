@@ -11,7 +11,6 @@
 #include "spreadsheet/xlsb/xlsbrecords.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <utility>
@@ -187,9 +186,7 @@ private:
     }
 
     void number(const CellFormat& format, double value) {
-        m_out.showNumber(m_row, m_column, value, [&](double v) { return format.number(v, m_context.date1904); });
-        if (format.showsDate() && std::isfinite(value))
-            m_out.setSpoken(m_row, m_column, format.spoken(value, m_context.date1904));
+        m_out.showNumber(m_row, m_column, value, format, m_context.date1904);
     }
 
     void text(const CellFormat& format, std::string_view value) {

@@ -60,6 +60,15 @@ std::string FormatCode(std::string_view format) {
 
 namespace {
 
+// A Boolean cell as Excel shows it; anything but these four words as written.
+std::string_view shownBoolean(std::string_view text) {
+    if (text == "1" || text == "true")
+        return BooleanText(true);
+    if (text == "0" || text == "false")
+        return BooleanText(false);
+    return text;
+}
+
 // ss:Index and friends: a whole number from 1 (one too large to hold stays the largest),
 // else nothing.
 std::optional<uint64_t> positiveNumber(const char* text) {
@@ -204,6 +213,8 @@ private:
             }
             builders.emplace_back();
             m_sink.emplace(builders.back(), m_path);
+            // Every sheet is held until it is read, so the whole workbook keeps to a budget.
+            m_sink->heldAfter(m_cellsBefore, m_textBefore);
         }
     }
 
@@ -277,33 +288,19 @@ private:
         if (m_type.empty())
             return;
         const CellFormat& format = formatOf(styleOfCell());
-        std::string shown;
         std::optional<double> number;
-        if (m_type == "Number") {
+        if (m_type == "Number")
             number = ooxml::ParseNumber(m_text);
-            shown = number ? format.number(*number, m_date1904) : m_text;
-        } else if (m_type == "DateTime") {
+        else if (m_type == "DateTime")
             number = ooxml::IsoDateToSerial(m_text, m_date1904);
-            shown = number ? format.number(*number, m_date1904) : m_text;
-        } else if (m_type == "Boolean") {
-            shown = m_text == "1" || m_text == "true" ? "TRUE" : m_text == "0" || m_text == "false" ? "FALSE" : m_text;
-        } else if (m_type == "Error") {
-            shown = m_text;
-        } else {
-            shown = format.changesText() ? format.text(m_text) : m_text;
-        }
-        if (sink.beyond(m_row, m_cellColumn)) {
-            sink.show(m_row, m_cellColumn, shown);  // refused when it shows text
-            return;
-        }
-        SheetTextBuilder& out = sink.builder();
-        // Every sheet is held until it is read, so the whole workbook keeps to a budget.
-        if (m_cellsBefore + out.cellCount() >= limits::MaxCellsPerWorkbook ||
-            m_textBefore + out.textBytes() + shown.size() > limits::MaxWorkbookTextBytes)
-            throw SheetTooLarge();
-        sink.show(m_row, m_cellColumn, shown);
-        if (number && format.showsDate())
-            sink.setSpoken(m_row, m_cellColumn, format.spoken(*number, m_date1904));
+        if (number)
+            sink.showNumber(m_row, m_cellColumn, *number, format, m_date1904);
+        else if (m_type == "Boolean")
+            sink.show(m_row, m_cellColumn, shownBoolean(m_text));
+        else if (m_type == "Number" || m_type == "DateTime" || m_type == "Error")
+            sink.show(m_row, m_cellColumn, m_text);  // as written
+        else
+            sink.show(m_row, m_cellColumn, format.changesText() ? format.text(m_text) : m_text);
     }
 
     const std::string& styleOfCell() const {
