@@ -169,11 +169,11 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
         list->setCurrentItem(list->topLevelItem(1));
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QApplication::sendEvent(list, &del);
-        form.ListView1_DblClick();
+        form.removeSelectedWorkbook();
         QMimeData dropped;
         dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/D.csv"))});
-        EXPECT_FALSE(form.ListView1_OLEDragOver(&dropped));
-        form.ListView1_OLEDragDrop(&dropped);
+        EXPECT_FALSE(form.acceptsDrop(&dropped));
+        form.addDroppedFiles(&dropped);
         form.PushButton5->click();  // the sample files
         form.PushButton2->click();  // clear
         form.Combo1->setCurrentIndex(2);
@@ -211,7 +211,7 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
     form.Combo1->setCurrentIndex(1);
     EXPECT_EQ(form.Combo1->currentIndex(), 1);
     list->setCurrentItem(list->topLevelItem(0));
-    form.ListView1_DblClick();
+    form.removeSelectedWorkbook();
     EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 

@@ -225,7 +225,7 @@ TEST(VoiceList, RefreshShowsANewVoiceAtItsPositionAndKeepsTheChosenVoice) {
 
     speech.backend().setVoiceNames({"Aardvark", "Alpha", "Beta", "Gamma"});
     dialogs.expectMessage(Refreshed);
-    form.PushButton8_Click();
+    form.refreshVoices();
     EXPECT_EQ(Items(form.Combo1), (QStringList{"Aardvark", "Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(form.Combo1->currentText(), QStringLiteral("Beta"));  // by name, not the old position
     EXPECT_EQ(GetSetting(QStringLiteral("Combo1")), QStringLiteral("2"));
@@ -269,7 +269,7 @@ TEST(VoiceList, RefreshThatFailsShowsOnlyTheNoVoicesMessage) {
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(NoVoices);
     Form1 form;
-    form.PushButton8_Click();
+    form.refreshVoices();
 }
 
 TEST(AddVoices, OpensTheWebSearchOnlyWhenTheUserSaysYes) {
@@ -287,7 +287,7 @@ TEST(AddVoices, OpensTheWebSearchOnlyWhenTheUserSaysYes) {
                 "No program was found to open this web address. You can open it in your web browser:\r\n\r\n" +
                 AddVoicesSearch);
         Form1 form;
-        form.PushButton6_Click();
+        form.offerMoreVoices();
         EXPECT_EQ(dialogs.records().first().buttons, MessageButtons::YesNo);
         EXPECT_EQ(dialogs.records().first().icon, MessageIcon::None);
     }
@@ -453,7 +453,7 @@ TEST(TestSpeed, DoesNothingDuringARun) {
     testkit::ScriptedDialogs dialogs;
     Form1 form;
     form.IsSaving = true;
-    form.PushButton14_Click();
+    form.speakTestPhrase();
     EXPECT_TRUE(form.IsSaving);
     EXPECT_EQ(form.mousePointer(), MousePointer::Default);
     EXPECT_TRUE(speech.backend().spoken().isEmpty());
