@@ -134,7 +134,7 @@ void Form1::buildControls() {
 
     Frame2 = frame(this, "Frame2", "Voice Used", 120, 5910, 7800, 810);
     auto* voices = make<VoiceComboBox>(Frame2, "Combo1", 120, 330, 3840, 345);
-    voices->refuseWhile([this] { return IsSaving; });
+    voices->refuseWhile([this]() -> bool { return IsSaving; });
     Combo1 = voices;
     PushButton6 = button(Frame2, "PushButton6", "Add Voices", 4080, 300, 1680, 405);
     PushButton8 = button(Frame2, "PushButton8", "Refresh List", 5880, 300, 1800, 405);
@@ -176,7 +176,6 @@ void Form1::connectHandlers() {
     connect(PushButton14, &QPushButton::clicked, this, &Form1::speakTestPhrase);
     connect(Slider1, &QSlider::valueChanged, this, &Form1::volumeChanged);
     connect(Slider2, &QSlider::valueChanged, this, &Form1::rateChanged);
-    GuardSliders(*this);
     connect(Combo1, &QComboBox::activated, this, &Form1::voiceChosen);
     connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::voiceChosen);
     connect(Option1, &QRadioButton::clicked, this, &Form1::outputOptionChosen);
@@ -246,7 +245,12 @@ void Form1::showMultitaskingAdvice() {
         tell(QStringLiteral("Most software, and all software on ") + WebAddress +
              QStringLiteral(", allows you to multitask (do other things) while it is running.\r\n\r\n"
                             "This software does too: its window stays usable during a conversion. A conversion "
-                            "keeps the processor busy, so other programs may run slower until it ends."));
+                            "keeps the processor busy, so other programs may run slower until it ends.\r\n\r\n"
+                            "While a conversion is running, you can still choose where the next conversion saves "
+                            "its results and look for more voices (Add Voices). The list of files, the volume, the "
+                            "speed and the voice stay as they were when you pressed Start, so the controls that "
+                            "change them are unavailable until the conversion ends, as are Test Speed, Refresh List "
+                            "and Start."));
     });
 }
 

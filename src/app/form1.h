@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -105,8 +106,28 @@ public:
     // says now).
     void ShowRunReport(const RunReport& report);
 
-    // True while a run or the spoken test is in progress.
-    bool IsSaving = false;
+    // True while a run or the spoken test is in progress. It reads and is set like a bool (the
+    // run sets it through its host); each change disables, or enables again, the controls whose
+    // changes are refused meanwhile (form1_busy.cpp).
+    class BusyFlag {
+    public:
+        explicit BusyFlag(Form1& form) : m_form(form) {}
+        BusyFlag(const BusyFlag&) = delete;
+        BusyFlag& operator=(const BusyFlag&) = delete;
+        BusyFlag& operator=(bool busy);
+        operator bool() const { return m_busy; }
+
+    private:
+        Form1& m_form;
+        bool m_busy = false;
+    };
+    BusyFlag IsSaving{*this};
+
+    // The run tells the window it has started (true) or ended (false), as setting IsSaving does.
+    // Until it ends, the controls whose changes it refuses (the list's buttons, the volume, speed
+    // and voice, Test Speed, Refresh List and Start) are disabled, each saying why, and the list
+    // says why it keeps still.
+    void runningChanged(bool running);
 
 public slots:
     // The buttons, by their captions.
@@ -146,6 +167,9 @@ private:
     // The pointer rule: the hand over push buttons, the arrow over the background, frames,
     // the folder text and the list; a busy pointer is left alone.
     void PointerHand(bool overPushButton);
+    // What the window refuses while it is busy, and how it says so (form1_busy.cpp).
+    void busyChanged(bool busy);
+    std::vector<QWidget*> controlsRefusedWhileBusy() const;
 
     QSize m_designSize;
     std::vector<ControlAnchor> m_anchors;
@@ -158,6 +182,18 @@ private:
     QPersistentModelIndex m_carriedItem;
     // The voice chosen last outside a run, which a choice made during a run gives way to.
     int m_chosenVoice = -1;
+
+    // IsSaving was set by the spoken test rather than a run.
+    bool m_speakingTest = false;
+    // While busy: the own tooltips and descriptions of the controls that say why they refuse,
+    // given back at the end; the control that had the keyboard focus when it was disabled, and
+    // the control the focus went to.
+    struct IdleTexts {
+        QPointer<QWidget> control;
+        QString toolTip, description;
+    };
+    std::vector<IdleTexts> m_idleTexts;
+    QPointer<QWidget> m_focusBeforeBusy, m_focusWhileBusy;
 };
 
 }  // namespace tonalith

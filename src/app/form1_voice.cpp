@@ -2,7 +2,6 @@
 #include "form1_voice.h"
 
 #include "form1.h"
-#include "sliderguard.h"
 
 #include "common/dialogs.h"
 #include "common/settings.h"
@@ -122,7 +121,8 @@ namespace {
 enum class SliderLine { Label = 102, Store = 104, Apply = 112, Refuse = 114, PutBack = 116 };
 
 // The shared body of both sliders: refuse during a run (and put the slider back from the
-// store), otherwise show, store and apply the new position.
+// store), otherwise show, store and apply the new position. During a run the sliders are
+// disabled; a change still made, by a screen reader's value for one, is refused here.
 void SliderChange(bool saving, const char* literal, QSlider* slider, QLabel* label, const QString& caption,
                   const QString& key, int absent, void (SpeechVoice::*apply)(int)) {
     Trap trap(literal);
@@ -139,17 +139,6 @@ void SliderChange(bool saving, const char* literal, QSlider* slider, QLabel* lab
         trap.at(SliderLine::Apply, [&] { ((*CurrentVoice).*apply)(position); });
 }
 }  // namespace
-
-void GuardSliders(Form1& form) {
-    const auto busy = [&form] { return form.IsSaving; };
-    for (auto [slider, literal] :
-         {std::pair{form.Slider1, Literal::Slider1_Change}, std::pair{form.Slider2, Literal::Slider2_Change}}) {
-        new SliderGuard(slider, busy, [literal] {
-            Trap trap(literal);
-            trap.at(SliderLine::Refuse, [&] { tell(RefusalMessage); });
-        });
-    }
-}
 
 void Form1::volumeChanged() {
     SliderChange(IsSaving, Literal::Slider1_Change, Slider1, lblVolume, QStringLiteral("Volume Level = "),
@@ -174,13 +163,19 @@ void Form1::speakTestPhrase() {
     Trap trap(Literal::PushButton14_Click);
     if (IsSaving)
         return;
-    trap.at(TestPhraseLine::MarkBusy, [&] { IsSaving = true; });
+    trap.at(TestPhraseLine::MarkBusy, [&] {
+        m_speakingTest = true;  // the controls refused meanwhile say why: the test phrase
+        IsSaving = true;
+    });
     trap.at(TestPhraseLine::ShowBusy, [&] { setMousePointer(MousePointer::Busy); });
     trap.at(TestPhraseLine::Yield, [&] { YieldEvents(); });
     trap.at(TestPhraseLine::Speak,
             [&] { SaveToWAV(QStringLiteral("This is a test"), QString(), CurrentSpeechSettings(*this)); });
     trap.at(TestPhraseLine::ShowIdle, [&] { setMousePointer(MousePointer::Default); });
-    trap.at(TestPhraseLine::MarkIdle, [&] { IsSaving = false; });
+    trap.at(TestPhraseLine::MarkIdle, [&] {
+        IsSaving = false;
+        m_speakingTest = false;
+    });
 }
 
 }  // namespace tonalith
