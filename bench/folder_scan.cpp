@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         clock.start();
         lastTick = 0;
         ticker.start();
-        form.PushButton4_Click();
+        form.addFilesInFolder();
         elapsed = clock.elapsed();
         // One more tick shows how long the last stretch held the loop.
         QTimer::singleShot(20, [&] { loop.quit(); });

@@ -134,7 +134,7 @@ void Form1::buildControls() {
 
     Frame2 = frame(this, "Frame2", "Voice Used", 120, 5910, 7800, 810);
     auto* voices = make<VoiceComboBox>(Frame2, "Combo1", 120, 330, 3840, 345);
-    voices->refuseWhile([this] { return IsSaving; });
+    voices->refuseWhile([this]() -> bool { return IsSaving; });
     Combo1 = voices;
     PushButton6 = button(Frame2, "PushButton6", "Add Voices", 4080, 300, 1680, 405);
     PushButton8 = button(Frame2, "PushButton8", "Refresh List", 5880, 300, 1800, 405);
@@ -164,24 +164,23 @@ void Form1::buildControls() {
 }
 
 void Form1::connectHandlers() {
-    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
-    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
-    connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
-    connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
-    connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
-    connect(PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
-    connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
-    connect(PushButton14, &QPushButton::clicked, this, &Form1::PushButton14_Click);
-    connect(Slider1, &QSlider::valueChanged, this, &Form1::Slider1_Change);
-    connect(Slider2, &QSlider::valueChanged, this, &Form1::Slider2_Change);
-    GuardSliders(*this);
-    connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
-    connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
-    connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
-    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::startConversion);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::clearList);
+    connect(PushButton3, &QPushButton::clicked, this, &Form1::addFiles);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::addFilesInFolder);
+    connect(PushButton5, &QPushButton::clicked, this, &Form1::addSampleFiles);
+    connect(PushButton6, &QPushButton::clicked, this, &Form1::offerMoreVoices);
+    connect(PushButton7, &QPushButton::clicked, this, &Form1::chooseOutputFolder);
+    connect(PushButton8, &QPushButton::clicked, this, &Form1::refreshVoices);
+    connect(PushButton9, &QPushButton::clicked, this, &Form1::showMultitaskingAdvice);
+    connect(PushButton14, &QPushButton::clicked, this, &Form1::speakTestPhrase);
+    connect(Slider1, &QSlider::valueChanged, this, &Form1::volumeChanged);
+    connect(Slider2, &QSlider::valueChanged, this, &Form1::rateChanged);
+    connect(Combo1, &QComboBox::activated, this, &Form1::voiceChosen);
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::voiceChosen);
+    connect(Option1, &QRadioButton::clicked, this, &Form1::outputOptionChosen);
+    connect(Option2, &QRadioButton::clicked, this, &Form1::outputOptionChosen);
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::outputFolderEdited);
     connectListHandlers();
 }
 
@@ -238,13 +237,20 @@ void Form1::closeEvent(QCloseEvent* event) {
     EndProgramNow(0);
 }
 
-void Form1::PushButton9_Click() {
+void Form1::showMultitaskingAdvice() {
+    // The advice's statements, by the numbers its error report shows.
+    enum class AdviceLine { Show = 100 };
     Trap trap(Literal::PushButton9_Click);
-    trap.at(100, [&] {
+    trap.at(AdviceLine::Show, [&] {
         tell(QStringLiteral("Most software, and all software on ") + WebAddress +
              QStringLiteral(", allows you to multitask (do other things) while it is running.\r\n\r\n"
                             "This software does too: its window stays usable during a conversion. A conversion "
-                            "keeps the processor busy, so other programs may run slower until it ends."));
+                            "keeps the processor busy, so other programs may run slower until it ends.\r\n\r\n"
+                            "While a conversion is running, you can still choose where the next conversion saves "
+                            "its results and look for more voices (Add Voices). The list of files, the volume, the "
+                            "speed and the voice stay as they were when you pressed Start, so the controls that "
+                            "change them are unavailable until the conversion ends, as are Test Speed, Refresh List "
+                            "and Start."));
     });
 }
 

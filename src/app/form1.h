@@ -1,10 +1,11 @@
 #pragma once
-// The main window. Controls keep their designer names as object names; each control event
-// has its handler here, named control, underscore, event. Handlers stay short: they read
-// the controls, call the core and show results.
+// The main window. Controls keep their designer names, as members and as object names (the
+// settings keys and the accessibility tests know them by these); each handler is named after
+// what it does. Handlers stay short: they read the controls, call the core and show results.
 
 #include <QCursor>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -72,9 +73,6 @@ public:
     QLineEdit* Text1 = nullptr;
     TextProgressBar* ProgressBar1 = nullptr;
 
-    // True while a run or the spoken test is in progress.
-    bool IsSaving = false;
-
     MousePointer mousePointer() const { return m_pointer; }
     void setMousePointer(MousePointer pointer);
     bool isBusy() const { return m_pointer == MousePointer::Busy; }
@@ -82,47 +80,73 @@ public:
     void setCustomPointer(const QCursor& cursor);
 
     // The start-up sequence; returns false when it ended the program's start (no window).
-    bool Form_Load();
+    bool startUp();
 
-    // Events of the input list (form1_list.cpp). While a run is in progress the list stays as
-    // it was at Start: removing, clearing, reordering, adding and dropping do nothing.
-    void ListView1_KeyDown(int key);
-    void ListView1_DblClick();
-    void ListView1_ItemClick();
-    void ListView1_MouseDown();
+    // The input list (form1_list.cpp). While a run is in progress the list stays as it was at
+    // Start: removing, clearing, reordering, adding and dropping do nothing.
+    // Removes the selected workbook: the Delete key with any modifier, or a double-click.
+    void removeSelectedWorkbook();
+    // The reorder gesture: an item click picks the carried item, a press on the list arms the
+    // gesture, each move over another path swaps the two, a release ends it.
+    void pickCarriedItem();
+    void armReorder();
     // position within the list's viewport; screenY from the top edge of the screen. Returns
     // true when the move belonged to the reorder gesture (the list does not select on it).
-    bool ListView1_MouseMove(const QPoint& position, int screenY);
-    void ListView1_MouseUp();
+    bool carryItemOver(const QPoint& position, int screenY);
+    void endReorder();
     // Whether a drag carrying this data may drop: only a list of files is accepted.
-    bool ListView1_OLEDragOver(const QMimeData* data);
-    void ListView1_OLEDragDrop(const QMimeData* data);
+    bool acceptsDrop(const QMimeData* data);
+    void addDroppedFiles(const QMimeData* data);
     // Adds paths as a drop would: a file as it stands, a folder as the workbooks in and below it.
     // Paths named on the command line come this way too.
-    void AddDroppedPaths(const QStringList& paths);
+    void addDroppedPaths(const QStringList& paths);
 
     // The box that closes a run ("Done." and its lists), from the run's report, with a button
     // that opens the folder the results went to (as the run's plan had it, whatever the window
     // says now).
     void ShowRunReport(const RunReport& report);
 
+    // True while a run or the spoken test is in progress. It reads and is set like a bool (the
+    // run sets it through its host); each change disables, or enables again, the controls whose
+    // changes are refused meanwhile (form1_busy.cpp).
+    class BusyFlag {
+    public:
+        explicit BusyFlag(Form1& form) : m_form(form) {}
+        BusyFlag(const BusyFlag&) = delete;
+        BusyFlag& operator=(const BusyFlag&) = delete;
+        BusyFlag& operator=(bool busy);
+        operator bool() const { return m_busy; }
+
+    private:
+        Form1& m_form;
+        bool m_busy = false;
+    };
+    BusyFlag IsSaving{*this};
+
+    // The run tells the window it has started (true) or ended (false), as setting IsSaving does.
+    // Until it ends, the controls whose changes it refuses (the list's buttons, the volume, speed
+    // and voice, Test Speed, Refresh List and Start) are disabled, each saying why, and the list
+    // says why it keeps still.
+    void runningChanged(bool running);
+
 public slots:
-    void PushButton1_Click();
-    void PushButton2_Click();
-    void PushButton3_Click();
-    void PushButton4_Click();
-    void PushButton5_Click();
-    void PushButton6_Click();
-    void PushButton7_Click();
-    void PushButton8_Click();
-    void PushButton9_Click();
-    void PushButton14_Click();
-    void Slider1_Change();
-    void Slider2_Change();
-    void Combo1_Click();
-    void Option1_Click();
-    void Option2_Click();
-    void Text1_Change();
+    // The buttons, by their captions.
+    void startConversion();         // "Start Converting To MP3"
+    void clearList();               // "Clear List"
+    void addFiles();                // "Add Excel Files"
+    void addFilesInFolder();        // "Add All Excel Files In Folder"
+    void addSampleFiles();          // "Load Sample/Example Files"
+    void offerMoreVoices();         // "Add Voices"
+    void chooseOutputFolder();      // "..."
+    void refreshVoices();           // "Refresh List"
+    void showMultitaskingAdvice();  // "?"
+    void speakTestPhrase();         // "Test Speed"
+    // The other controls.
+    void volumeChanged();
+    void rateChanged();
+    void voiceChosen();
+    void outputOptionChosen();  // either save option
+    void outputFolderEdited();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,6 +167,9 @@ private:
     // The pointer rule: the hand over push buttons, the arrow over the background, frames,
     // the folder text and the list; a busy pointer is left alone.
     void PointerHand(bool overPushButton);
+    // What the window refuses while it is busy, and how it says so (form1_busy.cpp).
+    void busyChanged(bool busy);
+    std::vector<QWidget*> controlsRefusedWhileBusy() const;
 
     QSize m_designSize;
     std::vector<ControlAnchor> m_anchors;
@@ -155,6 +182,18 @@ private:
     QPersistentModelIndex m_carriedItem;
     // The voice chosen last outside a run, which a choice made during a run gives way to.
     int m_chosenVoice = -1;
+
+    // IsSaving was set by the spoken test rather than a run.
+    bool m_speakingTest = false;
+    // While busy: the own tooltips and descriptions of the controls that say why they refuse,
+    // given back at the end; the control that had the keyboard focus when it was disabled, and
+    // the control the focus went to.
+    struct IdleTexts {
+        QPointer<QWidget> control;
+        QString toolTip, description;
+    };
+    std::vector<IdleTexts> m_idleTexts;
+    QPointer<QWidget> m_focusBeforeBusy, m_focusWhileBusy;
 };
 
 }  // namespace tonalith

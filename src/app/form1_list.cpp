@@ -29,8 +29,8 @@
 namespace tonalith {
 namespace {
 
-// A failure while adding dropped items is reported like any other handler's, numbered by the
-// drop's steps: 212 the walk of a dropped folder, 213 adding its files, 220 adding a file.
+// A failure while adding dropped items is reported like any other handler's, under the name of
+// the list's drop event.
 constexpr char DropLiteral[] = "in Tonalith2021/08/31.Form1.ListView1_OLEDragDrop ";
 
 // The list's screen thresholds for scrolling while an item is carried, in pixels from the top
@@ -56,9 +56,9 @@ QString FileDialogStartFolder() {
 }
 
 // Hands the list's key, mouse and drop events to the window's handlers.
-class ListView1Events final : public QObject {
+class ListEvents final : public QObject {
 public:
-    explicit ListView1Events(Form1* form) : QObject(form), m_form(form) {}
+    explicit ListEvents(Form1* form) : QObject(form), m_form(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -67,24 +67,24 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key != Qt::Key_Delete)
                 return false;  // every other key belongs to the control
-            m_form->ListView1_KeyDown(key);
+            m_form->removeSelectedWorkbook();
             return true;
         }
         case QEvent::MouseButtonDblClick:
-            m_form->ListView1_DblClick();
+            m_form->removeSelectedWorkbook();
             return true;  // the clicked item may be gone: the control must not act on it
         case QEvent::MouseButtonPress:
-            m_form->ListView1_MouseDown();
+            m_form->armReorder();
             return false;  // the control selects the item and reports the item click
         case QEvent::MouseMove: {
             const auto* move = static_cast<QMouseEvent*>(event);
-            return m_form->ListView1_MouseMove(move->position().toPoint(), qRound(move->globalPosition().y()));
+            return m_form->carryItemOver(move->position().toPoint(), qRound(move->globalPosition().y()));
         }
-        case QEvent::MouseButtonRelease: m_form->ListView1_MouseUp(); return false;
+        case QEvent::MouseButtonRelease: m_form->endReorder(); return false;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (m_form->ListView1_OLEDragOver(drag->mimeData())) {
+            if (m_form->acceptsDrop(drag->mimeData())) {
                 drag->acceptProposedAction();
             } else {
                 drag->setDropAction(Qt::IgnoreAction);
@@ -94,7 +94,7 @@ protected:
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (!m_form->ListView1_OLEDragOver(drop->mimeData())) {
+            if (!m_form->acceptsDrop(drop->mimeData())) {
                 drop->ignore();
                 return true;
             }
@@ -104,7 +104,7 @@ protected:
             auto data = std::make_shared<QMimeData>();
             data->setUrls(drop->mimeData()->urls());
             QMetaObject::invokeMethod(
-                m_form, [form = m_form, data] { form->ListView1_OLEDragDrop(data.get()); }, Qt::QueuedConnection);
+                m_form, [form = m_form, data] { form->addDroppedFiles(data.get()); }, Qt::QueuedConnection);
             return true;
         }
         default: return false;
@@ -139,27 +139,26 @@ void Form1::connectListHandlers() {
     // Double-clicking removes an item, so it must not open an editor on it.
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->viewport()->setAcceptDrops(true);
-    auto* events = new ListView1Events(this);
+    auto* events = new ListEvents(this);
     ListView1->installEventFilter(events);
     ListView1->viewport()->installEventFilter(events);
-    connect(ListView1, &QTreeWidget::itemPressed, this, [this] { ListView1_ItemClick(); });
+    connect(ListView1, &QTreeWidget::itemPressed, this, [this] { pickCarriedItem(); });
 }
 
-// Removal of the selected item, by the Delete key with any modifier or by a double-click.
-void Form1::ListView1_KeyDown(int key) {
-    if (key != Qt::Key_Delete || isBusy() || IsSaving || ListView1->topLevelItemCount() == 0)
+// The Delete key with any modifier, or a double-click wherever it lands.
+void Form1::removeSelectedWorkbook() {
+    if (isBusy() || IsSaving || ListView1->topLevelItemCount() == 0)
         return;
     const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
     if (!selected.isEmpty())
         delete ListView1->takeTopLevelItem(ListView1->indexOfTopLevelItem(selected.first()));
 }
 
-// A double-click removes like the Delete key, wherever it lands.
-void Form1::ListView1_DblClick() { ListView1_KeyDown(Qt::Key_Delete); }
-
-void Form1::PushButton2_Click() {
+void Form1::clearList() {
+    // The Clear List button's statements, by the numbers its error report shows.
+    enum class ClearListLine { Clear = 100 };
     Trap trap(Literal::PushButton2_Click);
-    trap.at(100, [&] {
+    trap.at(ClearListLine::Clear, [&] {
         if (!isBusy() && !IsSaving)
             ListView1->clear();
     });
@@ -167,7 +166,7 @@ void Form1::PushButton2_Click() {
 
 // The reorder gesture: an item click picks the carried item, a press arms the gesture, each
 // move over another path swaps the two, a release ends it (the carried item stays).
-void Form1::ListView1_ItemClick() {
+void Form1::pickCarriedItem() {
     const QPixmap icon(ProgramFolder() + QStringLiteral("/drag.ico"));
     ListView1->setCursor(icon.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(icon, 0, 0));
     ListView1->setDragEnabled(false);
@@ -176,9 +175,9 @@ void Form1::ListView1_ItemClick() {
                                        : QPersistentModelIndex(ListView1->indexFromItem(selected.first()));
 }
 
-void Form1::ListView1_MouseDown() { m_listPressed = true; }
+void Form1::armReorder() { m_listPressed = true; }
 
-bool Form1::ListView1_MouseMove(const QPoint& position, int screenY) {
+bool Form1::carryItemOver(const QPoint& position, int screenY) {
     PointerHand(false);
     if (!m_listPressed)
         return false;
@@ -202,19 +201,21 @@ bool Form1::ListView1_MouseMove(const QPoint& position, int screenY) {
     return true;
 }
 
-void Form1::ListView1_MouseUp() {
+void Form1::endReorder() {
     m_listPressed = false;
     ListView1->setCursor(Qt::ArrowCursor);
 }
 
 // "Add Excel Files": the open-files dialog, many files at once.
-void Form1::PushButton3_Click() {
+void Form1::addFiles() {
+    // The Add Excel Files button's statements, by the numbers its error report shows.
+    enum class AddFilesLine { Ask = 108, Paths = 112, AppendOne = 118, AppendMany = 132, RememberFolder = 136 };
     if (IsSaving)
         return;
     Trap trap(Literal::PushButton3_Click);
     QStringList files;
     bool tooMany = false;
-    trap.at(108, [&] {
+    trap.at(AddFilesLine::Ask, [&] {
         files = dialogs().openFiles(QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"),
                                     OpenFilesFilters, OpenFilesPreselected, true, FileDialogStartFolder());
         tooMany = OpenFilesAnswerTooLong(files);
@@ -223,29 +224,42 @@ void Form1::PushButton3_Click() {
         tell(QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
         return;
     }
-    if (files.isEmpty())  // 110: cancelled
+    if (files.isEmpty())  // cancelled
         return;
     ListViewItems list(ListView1);
     QStringList paths;
-    trap.at(112, [&] { paths = OpenFilesPaths(files); });
-    const int line = files.size() == 1 ? 118 : 132;
+    trap.at(AddFilesLine::Paths, [&] { paths = OpenFilesPaths(files); });
+    const AddFilesLine line = files.size() == 1 ? AddFilesLine::AppendOne : AddFilesLine::AppendMany;
     if (IsSaving)
         return;  // a run began while the dialog was open
     for (const QString& path : paths)
         trap.at(line, [&] { list.Append(path); });
     // The next dialog starts where these files were found.
     if (!paths.isEmpty())
-        trap.at(136, [&] { SaveSetting(LastFileFolderKey, FolderWithoutSlash(paths.first())); });
+        trap.at(AddFilesLine::RememberFolder,
+                [&] { SaveSetting(LastFileFolderKey, FolderWithoutSlash(paths.first())); });
 }
 
 // "Add All Excel Files In Folder": a file-name pattern, a folder, and every matching file in
 // and below it.
-void Form1::PushButton4_Click() {
+void Form1::addFilesInFolder() {
+    // The Add All Excel Files In Folder button's statements, in the order they run, by the numbers
+    // its error report shows.
+    enum class FolderFilesLine {
+        AskPattern = 100,
+        StorePattern = 104,
+        AskFolder = 106,
+        StoreFolder = 334,
+        ShowBusy = 110,
+        Scan = 114,
+        Append = 128,
+        ShowIdle = 132,
+    };
     if (IsSaving)
         return;
     Trap trap(Literal::PushButton4_Click);
     QString answer;
-    trap.at(100, [&] {
+    trap.at(FolderFilesLine::AskPattern, [&] {
         answer = dialogs()
                      .input(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                                            "files, doc for all doc files, etc.)"),
@@ -254,33 +268,36 @@ void Form1::PushButton4_Click() {
         if (!answer.isEmpty())
             SaveSetting(QStringLiteral("Extension"), answer);
     });
-    if (answer.isEmpty())  // 102
+    if (answer.isEmpty())
         return;
-    trap.at(104, [&] { SaveSetting(QStringLiteral("Extension"), answer); });
+    trap.at(FolderFilesLine::StorePattern, [&] { SaveSetting(QStringLiteral("Extension"), answer); });
     QString folder;
-    trap.at(106, [&] {
+    trap.at(FolderFilesLine::AskFolder, [&] {
         folder = BrowseForFolder(QStringLiteral("Please select folder:"), GetSetting(QStringLiteral("LastFolder")));
     });
-    if (folder.isEmpty())  // 108
+    if (folder.isEmpty())
         return;
-    trap.at(334, [&] { SaveSetting(QStringLiteral("LastFolder"), folder); });
-    trap.at(110, [&] { setMousePointer(MousePointer::Busy); });
+    trap.at(FolderFilesLine::StoreFolder, [&] { SaveSetting(QStringLiteral("LastFolder"), folder); });
+    trap.at(FolderFilesLine::ShowBusy, [&] { setMousePointer(MousePointer::Busy); });
     QStringList paths;
     const QString pattern = FolderScanPattern(answer);
-    trap.at(114, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(folder, pattern); }); });
+    trap.at(FolderFilesLine::Scan,
+            [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(folder, pattern); }); });
     // A run may have begun while the folder was scanned.
     if (!IsSaving)
-        trap.at(128, [&] { ListViewItems(ListView1).AppendAll(paths); });
-    trap.at(132, [&] { setMousePointer(MousePointer::Default); });
+        trap.at(FolderFilesLine::Append, [&] { ListViewItems(ListView1).AppendAll(paths); });
+    trap.at(FolderFilesLine::ShowIdle, [&] { setMousePointer(MousePointer::Default); });
 }
 
 // Files and folders dropped from the desktop: a file as dropped, a folder as the workbooks in
 // and below it.
-bool Form1::ListView1_OLEDragOver(const QMimeData* mime) { return !IsSaving && !DroppedPaths(mime).isEmpty(); }
+bool Form1::acceptsDrop(const QMimeData* mime) { return !IsSaving && !DroppedPaths(mime).isEmpty(); }
 
-void Form1::ListView1_OLEDragDrop(const QMimeData* mime) { AddDroppedPaths(DroppedPaths(mime)); }
+void Form1::addDroppedFiles(const QMimeData* mime) { addDroppedPaths(DroppedPaths(mime)); }
 
-void Form1::AddDroppedPaths(const QStringList& dropped) {
+void Form1::addDroppedPaths(const QStringList& dropped) {
+    // The drop's statements, by the numbers its error report shows.
+    enum class DropLine { ScanFolder = 212, AppendFolder = 213, AppendFile = 220 };
     if (IsSaving)
         return;  // the list stays as the run found it
     Trap trap(DropLiteral);
@@ -288,22 +305,25 @@ void Form1::AddDroppedPaths(const QStringList& dropped) {
     for (const QString& path : dropped) {
         if (IsFolder(path)) {
             QStringList paths;
-            trap.at(212, [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderWorkbookPaths(path); }); });
+            trap.at(DropLine::ScanFolder,
+                    [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderWorkbookPaths(path); }); });
             if (IsSaving)
                 return;  // a run began while the folder was scanned
-            trap.at(213, [&] { list.AppendAll(paths); });
+            trap.at(DropLine::AppendFolder, [&] { list.AppendAll(paths); });
         } else {
-            trap.at(220, [&] { list.Append(path); });
+            trap.at(DropLine::AppendFile, [&] { list.Append(path); });
         }
     }
 }
 
 // "Load Sample/Example Files".
-void Form1::PushButton5_Click() {
+void Form1::addSampleFiles() {
+    // The sample button's statements, by the numbers its error report shows.
+    enum class SamplesLine { Add = 100 };
     if (IsSaving)
         return;
     Trap trap(Literal::PushButton5_Click);
-    trap.at(100, [&] {
+    trap.at(SamplesLine::Add, [&] {
         ListViewItems list(ListView1);
         LoadSampleFiles(list);
     });

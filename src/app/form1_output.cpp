@@ -26,20 +26,20 @@ void SaveQuietly(const QString& key, const QString& value) {
 }
 }  // namespace
 
-void Form1::Option1_Click() {
+void Form1::outputOptionChosen() {
     SaveQuietly(QStringLiteral("Option1"), BoolToText(Option1->isChecked()));
     SaveQuietly(QStringLiteral("Option2"), BoolToText(Option2->isChecked()));
     Frame3->setEnabled(Option1->isChecked());
 }
 
-void Form1::Option2_Click() { Option1_Click(); }
+void Form1::outputFolderEdited() { SaveQuietly(QStringLiteral("Text1"), Text1->text()); }
 
-void Form1::Text1_Change() { SaveQuietly(QStringLiteral("Text1"), Text1->text()); }
-
-void Form1::PushButton7_Click() {
+void Form1::chooseOutputFolder() {
+    // The "..." button's statements, by the numbers its error report shows.
+    enum class ChooseFolderLine { Ask = 100, Remember = 104, ShowWithSlash = 106, Show = 108 };
     Trap trap(Literal::PushButton7_Click);
     QString chosen;
-    trap.at(100, [&] {
+    trap.at(ChooseFolderLine::Ask, [&] {
         // The chooser starts at the folder the results go to now, so a small change is a small step.
         const QString current = ExpandHome(Text1->text());
         chosen = dialogs().chooseFolder(QStringLiteral("Please select folder:"),
@@ -48,15 +48,15 @@ void Form1::PushButton7_Click() {
     if (chosen.isEmpty())
         return;  // cancelled: nothing changes
     bool endsWithSlash = false;
-    trap.at(104, [&] {
+    trap.at(ChooseFolderLine::Remember, [&] {
         endsWithSlash = chosen.endsWith(QLatin1Char('/'));
         SaveSetting(QStringLiteral("LastFolderDot"), chosen);
     });
     // The folder text always ends with "/"; the root already does.
     if (!endsWithSlash)
-        trap.at(106, [&] { Text1->setText(chosen + QLatin1Char('/')); });
+        trap.at(ChooseFolderLine::ShowWithSlash, [&] { Text1->setText(chosen + QLatin1Char('/')); });
     else
-        trap.at(108, [&] { Text1->setText(chosen); });
+        trap.at(ChooseFolderLine::Show, [&] { Text1->setText(chosen); });
 }
 
 }  // namespace tonalith

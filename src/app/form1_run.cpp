@@ -9,7 +9,7 @@
 
 namespace tonalith {
 
-void Form1::PushButton1_Click() {
+void Form1::startConversion() {
     Form1RunHost host(*this);
     RunConversion(host);
 }

@@ -2,7 +2,6 @@
 #include "form1_voice.h"
 
 #include "form1.h"
-#include "sliderguard.h"
 
 #include "common/dialogs.h"
 #include "common/settings.h"
@@ -64,7 +63,7 @@ SpeechSettings CurrentSpeechSettings(const Form1& form) {
     return SpeechSettings{form.Combo1->currentIndex(), form.Slider1->value(), form.Slider2->value()};
 }
 
-void Form1::Combo1_Click() {
+void Form1::voiceChosen() {
     if (IsSaving) {
         // The run speaks in the voice chosen at Start. The list refuses the user's own changes
         // (voicecombobox.h); one made by other means gives way, and the list shows that voice again.
@@ -81,13 +80,15 @@ void Form1::Combo1_Click() {
     }
 }
 
-void Form1::PushButton8_Click() {
+void Form1::refreshVoices() {
+    // The Refresh List button's statements, by the numbers its error report shows.
+    enum class RefreshLine { Fill = 100, Tell = 102 };
     if (IsSaving)
         return;  // refilling would change the voice list under the run
     Trap trap(Literal::PushButton8_Click);
-    const bool filled = trap.value(100, false, [&] { return FillVoiceList(Combo1, false); });
+    const bool filled = trap.value(RefreshLine::Fill, false, [&] { return FillVoiceList(Combo1, false); });
     if (filled) {
-        trap.at(102, [&] {
+        trap.at(RefreshLine::Tell, [&] {
             tell(
                 QStringLiteral("Done.\r\rList has been refreshed with the latest voices found in the installed "
                                "speech engines (eSpeak NG and Flite)."));
@@ -95,12 +96,14 @@ void Form1::PushButton8_Click() {
     }
 }
 
-void Form1::PushButton6_Click() {
+void Form1::offerMoreVoices() {
+    // The Add Voices button's statements, by the numbers its error report shows.
+    enum class MoreVoicesLine { Address = 100, Ask = 102, Open = 104 };
     Trap trap(Literal::PushButton6_Click);
     QString address;
-    trap.at(100, [&] { address = AddVoicesAddress; });
+    trap.at(MoreVoicesLine::Address, [&] { address = AddVoicesAddress; });
     bool wanted = true;
-    trap.at(102, [&] {
+    trap.at(MoreVoicesLine::Ask, [&] {
         wanted = askYesNo(QStringLiteral(
             "This software uses eSpeak NG and Flite as its text-to-speech engines. If you would like to add voices, "
             "you need to:\r\n\r\n1. Install them with your system's package manager (voices for eSpeak NG or "
@@ -109,60 +112,70 @@ void Form1::PushButton6_Click() {
     });
     if (!wanted)
         return;
-    trap.at(104, [&] { OpenOrTell(address); });
+    trap.at(MoreVoicesLine::Open, [&] { OpenOrTell(address); });
 }
 
 namespace {
+// The statements of both sliders' change handlers (one body, two report names), by the
+// numbers their error reports show.
+enum class SliderLine { Label = 102, Store = 104, Apply = 112, Refuse = 114, PutBack = 116 };
+
 // The shared body of both sliders: refuse during a run (and put the slider back from the
-// store), otherwise show, store and apply the new position.
+// store), otherwise show, store and apply the new position. During a run the sliders are
+// disabled; a change still made, by a screen reader's value for one, is refused here.
 void SliderChange(bool saving, const char* literal, QSlider* slider, QLabel* label, const QString& caption,
                   const QString& key, int absent, void (SpeechVoice::*apply)(int)) {
     Trap trap(literal);
     if (saving) {
-        trap.at(114, [&] { tell(RefusalMessage); });
-        trap.at(116, [&] { RestoreSlider(slider, key, absent); });
+        trap.at(SliderLine::Refuse, [&] { tell(RefusalMessage); });
+        trap.at(SliderLine::PutBack, [&] { RestoreSlider(slider, key, absent); });
         return;
     }
     const int position = slider->value();
-    trap.at(102, [&] { label->setText(caption + QString::number(position)); });
-    trap.at(104, [&] { SaveSetting(key, QString::number(position)); });
+    trap.at(SliderLine::Label, [&] { label->setText(caption + QString::number(position)); });
+    trap.at(SliderLine::Store, [&] { SaveSetting(key, QString::number(position)); });
     Q_ASSERT(OnMainThread());  // CurrentVoice belongs to the window's thread
     if (CurrentVoice)
-        trap.at(112, [&] { ((*CurrentVoice).*apply)(position); });
+        trap.at(SliderLine::Apply, [&] { ((*CurrentVoice).*apply)(position); });
 }
 }  // namespace
 
-void GuardSliders(Form1& form) {
-    const auto busy = [&form] { return form.IsSaving; };
-    for (auto [slider, literal] :
-         {std::pair{form.Slider1, Literal::Slider1_Change}, std::pair{form.Slider2, Literal::Slider2_Change}}) {
-        new SliderGuard(slider, busy, [literal] {
-            Trap trap(literal);
-            trap.at(114, [&] { tell(RefusalMessage); });
-        });
-    }
-}
-
-void Form1::Slider1_Change() {
+void Form1::volumeChanged() {
     SliderChange(IsSaving, Literal::Slider1_Change, Slider1, lblVolume, QStringLiteral("Volume Level = "),
                  QStringLiteral("Volume Level"), 100, &SpeechVoice::setVolume);
 }
 
-void Form1::Slider2_Change() {
+void Form1::rateChanged() {
     SliderChange(IsSaving, Literal::Slider2_Change, Slider2, lblSpeed, QStringLiteral("Speech Rate = "),
                  QStringLiteral("Speech Rate"), -3, &SpeechVoice::setRate);
 }
 
-void Form1::PushButton14_Click() {
+void Form1::speakTestPhrase() {
+    // The Test Speed button's statements, by the numbers its error report shows.
+    enum class TestPhraseLine {
+        MarkBusy = 102,
+        ShowBusy = 104,
+        Yield = 106,
+        Speak = 108,
+        ShowIdle = 110,
+        MarkIdle = 112
+    };
     Trap trap(Literal::PushButton14_Click);
     if (IsSaving)
         return;
-    trap.at(102, [&] { IsSaving = true; });
-    trap.at(104, [&] { setMousePointer(MousePointer::Busy); });
-    trap.at(106, [&] { YieldEvents(); });
-    trap.at(108, [&] { SaveToWAV(QStringLiteral("This is a test"), QString(), CurrentSpeechSettings(*this)); });
-    trap.at(110, [&] { setMousePointer(MousePointer::Default); });
-    trap.at(112, [&] { IsSaving = false; });
+    trap.at(TestPhraseLine::MarkBusy, [&] {
+        m_speakingTest = true;  // the controls refused meanwhile say why: the test phrase
+        IsSaving = true;
+    });
+    trap.at(TestPhraseLine::ShowBusy, [&] { setMousePointer(MousePointer::Busy); });
+    trap.at(TestPhraseLine::Yield, [&] { YieldEvents(); });
+    trap.at(TestPhraseLine::Speak,
+            [&] { SaveToWAV(QStringLiteral("This is a test"), QString(), CurrentSpeechSettings(*this)); });
+    trap.at(TestPhraseLine::ShowIdle, [&] { setMousePointer(MousePointer::Default); });
+    trap.at(TestPhraseLine::MarkIdle, [&] {
+        IsSaving = false;
+        m_speakingTest = false;
+    });
 }
 
 }  // namespace tonalith

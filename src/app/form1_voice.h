@@ -16,8 +16,4 @@ bool FillVoiceList(QComboBox* list, bool quiet);
 // The voice, volume and rate chosen on the window, as every speech call reads them.
 SpeechSettings CurrentSpeechSettings(const Form1& form);
 
-// Keeps both sliders still while a run or the spoken test is in progress: each gesture that
-// would move one is refused with one message.
-void GuardSliders(Form1& form);
-
 }  // namespace tonalith

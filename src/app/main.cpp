@@ -35,14 +35,14 @@ int main(int argc, char** argv) {
 
     tonalith::Form1 window;
     dialogs.setParent(&window);
-    if (!window.Form_Load())
+    if (!window.startUp())
         return 0;
     window.show();
     QTimer::singleShot(0, &window, [&] {
         // Added once the window is up, as a drop would add them: a folder's walk must not hold
         // back the window.
         if (!paths.isEmpty())
-            window.AddDroppedPaths(paths);
+            window.addDroppedPaths(paths);
         // For smoke tests and the launch-time benchmark: report when the window is on screen and
         // what it lists, then end.
         if (qEnvironmentVariableIsSet("TONALITH_EXIT_WHEN_SHOWN")) {

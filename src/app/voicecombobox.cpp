@@ -6,7 +6,10 @@
 namespace tonalith {
 
 VoiceComboBox::VoiceComboBox(QWidget* parent) : QComboBox(parent) {
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& name) { setToolTip(name); });
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+        if (!refusing())
+            setToolTip(name);
+    });
 }
 
 void VoiceComboBox::showPopup() {

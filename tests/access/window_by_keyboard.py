@@ -270,9 +270,26 @@ def done_box():
 box, names = wait_for('"Done."', done_box, seconds=180)
 check("Open Folder" in names, 'the box after a run offers "Open Folder"')
 check("OK" in names, "the box after a run keeps its OK button")
+
+# The run is over only once "Done." is closed: until then what it refuses is unavailable, and a
+# screen reader hears why.
+BUSY = "Not available while a conversion is running. It is available again when the conversion ends."
+REFUSED = ("Start Converting To MP3", "Add Excel Files", "Test Speed", "Speed of Speech")
+for name in REFUSED:
+    node = by_name[name]
+    if node is not None:
+        check(not node.getState().contains(pyatspi.STATE_SENSITIVE), "%r is unavailable during a run" % name)
+        check(node.description == BUSY, "%r says why during a run (%r)" % (name, node.description))
+
 focus_x_window("^Tonalith$")
 keys("Return")
 wait_for("the box to close", lambda: done_box() is None or None, seconds=10)
+time.sleep(0.5)
+for name in REFUSED:
+    node = by_name[name]
+    if node is not None:
+        check(node.getState().contains(pyatspi.STATE_SENSITIVE), "%r is available after the run" % name)
+        check(node.description != BUSY, "%r says what it does again after the run" % name)
 for mp3 in ("Tea.mp3", "Contacts.mp3"):
     path = os.path.join(HOME, "Desktop", mp3)
     check(os.path.getsize(path) > 0 if os.path.exists(path) else False, mp3 + " was made")

@@ -268,7 +268,7 @@ TEST_F(InputListView, AFileListedAlreadyIsPassedOver) {
     dialogs.expectOpenFiles({a, root + "/Books/../Books/a.xlsx", link, b, b});
     form.PushButton3->click();
     EXPECT_EQ(items(), (QStringList{a, b}));
-    form.AddDroppedPaths({root + "/Books", link, b});
+    form.addDroppedPaths({root + "/Books", link, b});
     EXPECT_EQ(items(), (QStringList{a, b}));
     dialogs.expectInput(QString("xl*")).expectChooseFolder(root);
     form.PushButton4->click();

@@ -100,27 +100,33 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
     form.Option2->setChecked(true);
 
     std::atomic<int> extractions{0};
-    bool busyDuringRun = false;
+    bool busyDuringRun = false, startEnabledDuringRun = true;
     const DefaultRunStages program;
     testkit::StagesWith stages(program);
     stages.onExtract = [&](const QString&, const QString&, const std::function<void(const QString&)>& setBarText) {
         ++extractions;
         setBarText(QStringLiteral("Reading Sheet1"));
-        // While the stage works, the window handles a click on Start, which does nothing.
-        busyDuringRun = form.isBusy() && form.IsSaving;
-        QMetaObject::invokeMethod(form.PushButton1, &QPushButton::click, Qt::QueuedConnection);
+        // While the stage works, Start is disabled, and its handler, reached all the same, does
+        // nothing.
+        QMetaObject::invokeMethod(
+            &form,
+            [&] {
+                busyDuringRun = form.isBusy() && form.IsSaving;
+                startEnabledDuringRun = form.PushButton1->isEnabled();
+            },
+            Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(&form, &Form1::startConversion, Qt::QueuedConnection);
         RunAndWait([] { QThread::msleep(50); });
         return true;
     };
-    int clicks = 0;
-    QObject::connect(form.PushButton1, &QPushButton::clicked, [&] { ++clicks; });
     DoneWatcher watcher(form);
     Form1RunHost host(form);
     RunConversion(host, stages);
 
-    EXPECT_EQ(clicks, 1);
     EXPECT_EQ(extractions, 1);
     EXPECT_TRUE(busyDuringRun);
+    EXPECT_FALSE(startEnabledDuringRun);
+    EXPECT_TRUE(form.PushButton1->isEnabled());
     ASSERT_EQ(watcher.messages.size(), 1);
     EXPECT_EQ(watcher.messages[0],
               QStringLiteral("Done.\r\n\r\nNo MP3 file was made for:\r\n") + data + QStringLiteral("/Book.xls"));
@@ -136,9 +142,10 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
     EXPECT_EQ(form.ProgressBar1->realValue(), 109);
 }
 
-// While a run goes on, the list and the voice stay as they were at Start, silently: a reorder, a
-// removal, clearing, adding by a drop or the samples, and another voice all do nothing, and the
-// run makes the MP3s of its plan, each in the voice chosen at Start.
+// While a run goes on, the list and the voice stay as they were at Start: a reorder, a removal,
+// clearing, adding by a drop or the samples, and another voice all do nothing (the buttons are
+// disabled, and their handlers, reached all the same, refuse), and the run makes the MP3s of its
+// plan, each in the voice chosen at Start.
 TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
     testkit::ClearSettings();
     Form1 form;
@@ -169,13 +176,15 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
         list->setCurrentItem(list->topLevelItem(1));
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QApplication::sendEvent(list, &del);
-        form.ListView1_DblClick();
+        form.removeSelectedWorkbook();
         QMimeData dropped;
         dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/D.csv"))});
-        EXPECT_FALSE(form.ListView1_OLEDragOver(&dropped));
-        form.ListView1_OLEDragDrop(&dropped);
+        EXPECT_FALSE(form.acceptsDrop(&dropped));
+        form.addDroppedFiles(&dropped);
         form.PushButton5->click();  // the sample files
         form.PushButton2->click();  // clear
+        form.addSampleFiles();
+        form.clearList();
         form.Combo1->setCurrentIndex(2);
     };
 
@@ -211,7 +220,7 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
     form.Combo1->setCurrentIndex(1);
     EXPECT_EQ(form.Combo1->currentIndex(), 1);
     list->setCurrentItem(list->topLevelItem(0));
-    form.ListView1_DblClick();
+    form.removeSelectedWorkbook();
     EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 

@@ -40,7 +40,7 @@ QString desktopFolder() { return QStandardPaths::writableLocation(QStandardPaths
 TEST_F(StartupFixture, FirstStartWithAnEmptyStore) {
     testkit::ScriptedDialogs dialogs;
     Form1 form;
-    ASSERT_TRUE(form.Form_Load());
+    ASSERT_TRUE(form.startUp());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tonalith"));
     EXPECT_EQ(ApplicationTitle(), QStringLiteral("Tonalith"));
     EXPECT_TRUE(form.Option1->isChecked());
@@ -74,7 +74,7 @@ TEST_F(StartupFixture, OutputFolderStartsAtTheDesktopOrElseTheHomeFolder) {
             QDir().mkpath(desktopFolder());
         testkit::ScriptedDialogs dialogs;
         Form1 form;
-        ASSERT_TRUE(form.Form_Load());
+        ASSERT_TRUE(form.startUp());
         EXPECT_EQ(form.Text1->text(), (desktop ? desktopFolder() : QDir::homePath()) + QLatin1Char('/'));
         EXPECT_TRUE(IsFolder(form.Text1->text()));
     }
@@ -89,7 +89,7 @@ TEST_F(StartupFixture, StoredChoicesAreRestored) {
     SaveSetting(QStringLiteral("Text1"), QStringLiteral("/srv/out/"));
     testkit::ScriptedDialogs dialogs;
     Form1 form;
-    ASSERT_TRUE(form.Form_Load());
+    ASSERT_TRUE(form.startUp());
     EXPECT_FALSE(form.Option1->isChecked());
     EXPECT_TRUE(form.Option2->isChecked());
     EXPECT_FALSE(form.Frame3->isEnabled());
@@ -106,7 +106,7 @@ TEST_F(StartupFixture, BadStoredValuesAreReportedAndStartUpGoesOn) {
     dialogs.expectMessage(ErrorReportText(QStringLiteral("Invalid property value"), Literal::Form_Load, 134))
         .expectMessage(ErrorReportText(QStringLiteral("Type mismatch"), Literal::Form_Load, 148));
     Form1 form;
-    ASSERT_TRUE(form.Form_Load());
+    ASSERT_TRUE(form.startUp());
     EXPECT_TRUE(form.Option1->isChecked());  // design state
     EXPECT_TRUE(form.Frame3->isEnabled());
     EXPECT_EQ(form.Slider2->value(), -3);  // later steps still ran
@@ -138,7 +138,7 @@ TEST_F(StartupFixture, UnusableVolumeOrRateIsReportedAndTheSliderTakesItsDefault
         testkit::ScriptedDialogs dialogs;
         dialogs.expectMessage(ErrorReportText(QString::fromLatin1(c.description), Literal::Form_Load, c.statement));
         Form1 form;
-        ASSERT_TRUE(form.Form_Load());
+        ASSERT_TRUE(form.startUp());
         const int fallback = c.statement == 134 ? 100 : -3;
         EXPECT_EQ((form.*c.slider)->value(), fallback);
         EXPECT_EQ((form.*c.label)->text(), QString::fromLatin1(c.shown));
@@ -156,7 +156,7 @@ TEST_F(StartupFixture, VoicePositionTooLargeToReadDoesNotStopTheStart) {
         SaveSetting(QStringLiteral("Combo1"), QString::fromLatin1(stored));
         testkit::ScriptedDialogs dialogs;  // no message at all
         Form1 form;
-        ASSERT_TRUE(form.Form_Load());
+        ASSERT_TRUE(form.startUp());
         EXPECT_EQ(form.Combo1->count(), 3);
         EXPECT_EQ(form.Combo1->currentIndex(), -1);
     }
@@ -170,7 +170,7 @@ TEST_F(StartupFixture, TempFolderThatCannotBeWrittenWarnsOnceAndTheWindowStillOp
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(TempFolderWarning(notAFolder));
     Form1 form;
-    EXPECT_TRUE(form.Form_Load());
+    EXPECT_TRUE(form.startUp());
     qputenv("TEMP", saved);
 }
 
@@ -179,7 +179,7 @@ TEST_F(StartupFixture, NoVoicesEndsTheStart) {
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(NoVoicesMessage);
     Form1 form;
-    EXPECT_FALSE(form.Form_Load());
+    EXPECT_FALSE(form.startUp());
     EXPECT_EQ(form.Slider1->value(), 0);  // nothing after the voice list ran
 }
 
@@ -190,7 +190,7 @@ TEST_F(StartupFixture, SkinFileChangesTheLookOnlyWhenPresent) {
         testkit::ScriptedDialogs dialogs;
         Form1 plain;
         const QPalette before = plain.Frame1->palette();
-        ASSERT_TRUE(plain.Form_Load());
+        ASSERT_TRUE(plain.startUp());
         EXPECT_TRUE(plain.styleSheet().isEmpty());
         EXPECT_FALSE(plain.Frame1->autoFillBackground());
         EXPECT_EQ(plain.Frame1->palette(), before);
@@ -201,7 +201,7 @@ TEST_F(StartupFixture, SkinFileChangesTheLookOnlyWhenPresent) {
     {
         testkit::ScriptedDialogs dialogs;
         Form1 skinned;
-        ASSERT_TRUE(skinned.Form_Load());
+        ASSERT_TRUE(skinned.startUp());
         EXPECT_EQ(skinned.styleSheet(), QStringLiteral("QPushButton { color: red; }"));
         EXPECT_TRUE(skinned.Frame1->autoFillBackground());
         EXPECT_TRUE(skinned.lblVolume->autoFillBackground());
@@ -213,7 +213,7 @@ TEST_F(StartupFixture, SkinFileChangesTheLookOnlyWhenPresent) {
 TEST_F(StartupFixture, SampleRecordIsMadeWhenMissing) {
     testkit::ScriptedDialogs dialogs;
     Form1 form;
-    ASSERT_TRUE(form.Form_Load());
+    ASSERT_TRUE(form.startUp());
     const QString record = UnscrambleText(GetSetting(QStringLiteral("Snapshot")), SnapshotKey);
     EXPECT_TRUE(record.startsWith(UserSamplesFolder() + QStringLiteral("/"))) << record.toStdString();
     EXPECT_GE(record.split(QLatin1Char('|')).size(), 4);

@@ -19,7 +19,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -105,10 +104,10 @@ TEST(VoiceList, ChoosingAVoiceIsRememberedForTheNextStart) {
     EXPECT_EQ(restarted.Combo1->currentIndex(), 1);
 }
 
-// While a run goes on the voice list keeps the voice chosen at Start, without a word: it does
-// not open, and neither a click, keys nor the wheel change it. It keeps its look. Once the run is
-// over it works as before.
-TEST(VoiceList, StaysAsItIsDuringARunWithoutAWord) {
+// While a run goes on the voice list keeps the voice chosen at Start: it is disabled, its tooltip
+// says why, no message comes, it does not open, and neither a click, keys, the wheel nor a screen
+// reader's open action change it. Once the run is over it works as before, its tooltip the voice.
+TEST(VoiceList, KeepsItsVoiceDuringARunAndSaysWhy) {
     testkit::ClearSettings();
     testkit::ScriptedDialogs dialogs;  // any message fails the test
     Form1 form;
@@ -154,10 +153,13 @@ TEST(VoiceList, StaysAsItIsDuringARunWithoutAWord) {
         EXPECT_EQ(combo->currentIndex(), 1);
         EXPECT_FALSE(combo->view()->isVisible());
     }
-    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_TRUE(combo->toolTip().startsWith(QStringLiteral("Not available while a conversion is running.")))
+        << combo->toolTip().toStdString();
     EXPECT_EQ(GetSetting(QStringLiteral("Combo1")), QStringLiteral("1"));
 
     form.IsSaving = false;
+    EXPECT_EQ(combo->toolTip(), QStringLiteral("second"));
     key(Qt::Key_Down);
     EXPECT_EQ(combo->currentIndex(), 2);
     click();
@@ -225,7 +227,7 @@ TEST(VoiceList, RefreshShowsANewVoiceAtItsPositionAndKeepsTheChosenVoice) {
 
     speech.backend().setVoiceNames({"Aardvark", "Alpha", "Beta", "Gamma"});
     dialogs.expectMessage(Refreshed);
-    form.PushButton8_Click();
+    form.refreshVoices();
     EXPECT_EQ(Items(form.Combo1), (QStringList{"Aardvark", "Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(form.Combo1->currentText(), QStringLiteral("Beta"));  // by name, not the old position
     EXPECT_EQ(GetSetting(QStringLiteral("Combo1")), QStringLiteral("2"));
@@ -269,7 +271,7 @@ TEST(VoiceList, RefreshThatFailsShowsOnlyTheNoVoicesMessage) {
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(NoVoices);
     Form1 form;
-    form.PushButton8_Click();
+    form.refreshVoices();
 }
 
 TEST(AddVoices, OpensTheWebSearchOnlyWhenTheUserSaysYes) {
@@ -287,7 +289,7 @@ TEST(AddVoices, OpensTheWebSearchOnlyWhenTheUserSaysYes) {
                 "No program was found to open this web address. You can open it in your web browser:\r\n\r\n" +
                 AddVoicesSearch);
         Form1 form;
-        form.PushButton6_Click();
+        form.offerMoreVoices();
         EXPECT_EQ(dialogs.records().first().buttons, MessageButtons::YesNo);
         EXPECT_EQ(dialogs.records().first().icon, MessageIcon::None);
     }
@@ -324,6 +326,8 @@ TEST(Sliders, ShowAndStoreEachPosition) {
     }
 }
 
+// A change that passes by the disabled slider during a run (a screen reader sets a value
+// directly) is refused with one message and undone.
 TEST(Sliders, RefuseToMoveDuringARunWithOneMessage) {
     for (const SliderCase& c : Sliders) {
         SCOPED_TRACE(c.name);
@@ -342,34 +346,6 @@ TEST(Sliders, RefuseToMoveDuringARunWithOneMessage) {
 }
 
 namespace {
-
-// A person who reads each message for a while before pressing OK: the events keep flowing
-// meanwhile, as under a modal box. A message asked for while one is open is counted as well.
-class ReadingDialogs final : public Dialogs {
-public:
-    ReadingDialogs() { installDialogs(this); }
-    ~ReadingDialogs() override { installDialogs(nullptr); }
-    MessageAnswer message(const QString& text, const QString&, MessageButtons, MessageIcon) override {
-        shown << text;
-        if (m_reading)
-            return MessageAnswer::Ok;
-        m_reading = true;
-        QElapsedTimer reading;
-        reading.start();
-        while (reading.elapsed() < 700)  // longer than a held slider takes to start repeating
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        m_reading = false;
-        return MessageAnswer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool openUrl(const QString&) override { return false; }
-    QStringList shown;
-
-private:
-    bool m_reading = false;
-};
 
 void Press(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
@@ -398,9 +374,9 @@ void EveryGesture(QSlider* slider) {
 
 }  // namespace
 
-// Moving either slider during a run, by mouse, key or wheel: one refusal per gesture, the
-// slider stays where it was, and the run goes on to its end.
-TEST(Sliders, GesturesDuringARunAreRefusedOnceEachAndTheRunGoesOn) {
+// Moving either slider during a run, by mouse, key or wheel: the sliders are disabled, so each
+// stays where it was without a message, and the run goes on to its end.
+TEST(Sliders, GesturesDuringARunLeaveTheDisabledSlidersStill) {
     testkit::ClearSettings();
     Form1 form;
     form.show();
@@ -413,17 +389,25 @@ TEST(Sliders, GesturesDuringARunAreRefusedOnceEachAndTheRunGoesOn) {
 
     const DefaultRunStages program;
     testkit::StagesWith stages(program);
+    bool disabled = false;
     stages.onExtract = [&](const QString& workbook, const QString& folder,
                            const std::function<void(const QString&)>& setText) {
-        for (QSlider* slider : {form.Slider1, form.Slider2})
-            EveryGesture(slider);
+        QMetaObject::invokeMethod(
+            &form,
+            [&] {
+                disabled = !form.Slider1->isEnabled() && !form.Slider2->isEnabled();
+                for (QSlider* slider : {form.Slider1, form.Slider2})
+                    EveryGesture(slider);
+            },
+            Qt::BlockingQueuedConnection);
         return program.extract(workbook, folder, setText);
     };
-    ReadingDialogs dialogs;
+    testkit::ScriptedDialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("Done."));
     Form1RunHost host(form);
     RunConversion(host, stages);
 
-    EXPECT_EQ(dialogs.shown, (QStringList{Refusal, Refusal, Refusal, Refusal, Refusal, Refusal, "Done."}));
+    EXPECT_TRUE(disabled);
     EXPECT_EQ(form.Slider1->value(), 60);
     EXPECT_EQ(form.Slider2->value(), 2);
     EXPECT_EQ(form.lblVolume->text(), QStringLiteral("Volume Level = 60"));
@@ -434,7 +418,6 @@ TEST(Sliders, GesturesDuringARunAreRefusedOnceEachAndTheRunGoesOn) {
     // With the run over, the same keys move the slider again.
     Key(form.Slider2, QEvent::KeyPress, Qt::Key_Right, false);
     EXPECT_EQ(form.Slider2->value(), 3);
-    EXPECT_EQ(dialogs.shown.size(), 7);
 }
 
 TEST(Sliders, ApplyToTheVoiceInUse) {
@@ -453,7 +436,8 @@ TEST(TestSpeed, DoesNothingDuringARun) {
     testkit::ScriptedDialogs dialogs;
     Form1 form;
     form.IsSaving = true;
-    form.PushButton14_Click();
+    EXPECT_FALSE(form.PushButton14->isEnabled());
+    form.speakTestPhrase();  // reached all the same
     EXPECT_TRUE(form.IsSaving);
     EXPECT_EQ(form.mousePointer(), MousePointer::Default);
     EXPECT_TRUE(speech.backend().spoken().isEmpty());

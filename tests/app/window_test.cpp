@@ -149,13 +149,18 @@ TEST(MainWindow, PointerRule) {
     EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
 }
 
+// The advice says what can still be changed during a run and what waits for its end.
 TEST(MainWindow, MultitaskingAdvice) {
     testkit::ScriptedDialogs dialogs;
     dialogs.expectMessage(
         QStringLiteral("Most software, and all software on www.quilvara.example, allows you to multitask (do "
                        "other things) while it is running.\r\n\r\nThis software does too: its window stays "
                        "usable during a conversion. A conversion keeps the processor busy, so other programs may "
-                       "run slower until it ends."));
+                       "run slower until it ends.\r\n\r\nWhile a conversion is running, you can still choose "
+                       "where the next conversion saves its results and look for more voices (Add Voices). The "
+                       "list of files, the volume, the speed and the voice stay as they were when you pressed "
+                       "Start, so the controls that change them are unavailable until the conversion ends, as "
+                       "are Test Speed, Refresh List and Start."));
     Form1 form;
     form.PushButton9->click();
     EXPECT_EQ(dialogs.records().value(0).icon, MessageIcon::None);

@@ -1,0 +1,85 @@
+// What the window refuses while a run or the spoken test is in progress, and how it says so.
+// A run keeps the list, the voice, the volume and the speed it found at Start, so the controls
+// that would change them are disabled until it ends, and so are Start, Test Speed and Refresh
+// List, which cannot work meanwhile; each says why in its tooltip and its accessible
+// description. The list itself stays enabled, to be scrolled and read during the run; its
+// tooltip says why it keeps still. The save options, the folder text, Add Voices and "?" stay
+// live: what they change is read by the next run, not this one.
+#include "form1.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+namespace tonalith {
+namespace {
+
+// Why a control refuses: a disabled control, and the list, which stays enabled.
+struct BusyTexts {
+    QString control;
+    QString list;
+};
+
+const BusyTexts ConversionTexts{
+    QStringLiteral("Not available while a conversion is running. It is available again when the conversion ends."),
+    QStringLiteral("The list stays as it was at Start while a conversion is running. Files can be added, moved and "
+                   "removed again when the conversion ends.")};
+
+const BusyTexts TestPhraseTexts{QStringLiteral("Not available while the test phrase is spoken."),
+                                QStringLiteral("The list stays as it is while the test phrase is spoken.")};
+
+}  // namespace
+
+Form1::BusyFlag& Form1::BusyFlag::operator=(bool busy) {
+    if (busy != m_busy) {
+        m_busy = busy;
+        m_form.busyChanged(busy);
+    }
+    return *this;
+}
+
+void Form1::runningChanged(bool running) { IsSaving = running; }
+
+std::vector<QWidget*> Form1::controlsRefusedWhileBusy() const {
+    return {PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
+            Slider2,     PushButton14, Combo1,      PushButton8, PushButton1};
+}
+
+void Form1::busyChanged(bool busy) {
+    if (busy) {
+        const BusyTexts& texts = m_speakingTest ? TestPhraseTexts : ConversionTexts;
+        auto sayWhy = [this](QWidget* control, const QString& why) {
+            m_idleTexts.push_back({control, control->toolTip(), control->accessibleDescription()});
+            control->setToolTip(why);
+            control->setAccessibleDescription(why);
+        };
+        QWidget* const focused = focusWidget();
+        m_idleTexts.clear();
+        for (QWidget* control : controlsRefusedWhileBusy()) {
+            sayWhy(control, texts.control);
+            control->setEnabled(false);
+        }
+        sayWhy(ListView1, texts.list);
+        // A control that is disabled hands the keyboard focus on; it gets it back at the end,
+        // unless the user has taken the focus elsewhere meanwhile.
+        m_focusBeforeBusy = focused != focusWidget() ? focused : nullptr;
+        m_focusWhileBusy = focusWidget();
+        return;
+    }
+    for (const IdleTexts& idle : m_idleTexts) {
+        if (idle.control) {
+            idle.control->setToolTip(idle.toolTip);
+            idle.control->setAccessibleDescription(idle.description);
+        }
+    }
+    m_idleTexts.clear();
+    for (QWidget* control : controlsRefusedWhileBusy())
+        control->setEnabled(true);
+    if (m_focusBeforeBusy && focusWidget() == m_focusWhileBusy)
+        m_focusBeforeBusy->setFocus();
+    m_focusBeforeBusy = nullptr;
+    m_focusWhileBusy = nullptr;
+}
+
+}  // namespace tonalith
