@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 #include "conversion/extraction.h"
 #include "conversion/outputcap.h"
+#include "conversion/runreport.h"
 #include "conversion/speechtext.h"
 #include "spreadsheet/sheetexport.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tonalith::cli {
 namespace {
@@ -53,7 +55,8 @@ void writeSpokenLines(std::string_view text, std::ostream& out) {
 
 // tonalith-cli text WORKBOOK [--sheet N] [--spoken]: the text the engine saves for sheet N
 // (counted from 0), or for every sheet in order, each line ended by "\n"; with --spoken, as the
-// chunk files hold it, which is what the voice is given.
+// chunk files hold it, which is what the voice is given. Without --sheet, a sheet that cannot be
+// read is named on err and the others are shown.
 int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     QString path;
     std::optional<size_t> only;
@@ -94,12 +97,30 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
         else
             out << line << '\n';
     };
+    std::vector<SheetProblem> unreadable;
     uint64_t written = 0;  // the workbook's text keeps to one bound, whatever its sheets
-    for (size_t index = only.value_or(0); index < (only ? *only + 1 : count); ++index)
-        written += WriteSheetText(*workbook, index, path, writeLine, OutputCapCheck(path, written));
+    if (only) {
+        WriteSheetText(*workbook, *only, path, writeLine, OutputCapCheck(path, written));
+    } else {
+        // As the conversion does, a sheet that cannot be read is passed over and the others are
+        // shown; text cut short at the bound would pass for the whole workbook's, so that ends it.
+        for (size_t index = 0; index < count; ++index) {
+            try {
+                written += WriteSheetText(*workbook, index, path, writeLine, OutputCapCheck(path, written));
+            } catch (const WorkbookTextTooLarge&) {
+                throw;
+            } catch (...) {
+                unreadable.push_back({QString::fromStdString(workbook->sheets()[index].name), CurrentFailureReason()});
+            }
+        }
+    }
     if (const QString line = FormulasNotCalculatedLine(path, workbook->formulasNotCalculated()); !line.isEmpty())
         err << line.toStdString() << "\n";
-    return ExitOk;
+    for (const SheetProblem& sheet : unreadable)
+        err << "PARTLY READ " << path.toStdString() << ": " << SheetProblemText(sheet).toStdString()
+            << "; the other sheets are shown\n";
+    // As for a partly converted workbook: the text shown is not all of the workbook's.
+    return unreadable.empty() ? ExitOk : ExitFailed;
 }
 
 const std::map<QString, Command>& commands() {

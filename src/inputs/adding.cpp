@@ -54,7 +54,9 @@ QStringList FolderScanPaths(const QString& folder, const QString& pattern, const
 QString FolderScanPattern(const QString& answer) {
     if (answer.startsWith(QLatin1Char('.')))
         return QLatin1Char('*') + answer;
-    if (answer.contains(QLatin1Char('.')))
+    // A dot alone does not make a whole name: "xls.bak" and "2021.xlsx" are extensions too.
+    const bool wildcard = answer.contains(QLatin1Char('*')) || answer.contains(QLatin1Char('?'));
+    if (wildcard && answer.contains(QLatin1Char('.')))
         return answer;
     return QStringLiteral("*.") + answer;
 }

@@ -35,9 +35,10 @@ inline const QStringList OpenFilesFilters = {
 inline constexpr int OpenFilesPreselected = 1;
 
 // The folder scan's file-name pattern for the answer to its prompt. An answer that is already a
-// pattern of whole names (it holds a dot: "*.csv", "Report*.xlsx") is used as it is; any other
-// answer is an extension ("csv" gives "*.csv", "xl*" gives "*.xl*", "*" gives "*.*"). A leading
-// dot is the extension's own (".csv" gives "*.csv").
+// pattern of whole names (it holds a dot and a "*" or "?": "*.csv", "Report*.xlsx") is used as it
+// is; any other answer is an extension ("csv" gives "*.csv", "xl*" gives "*.xl*", "*" gives "*.*",
+// "xls.bak" gives "*.xls.bak", "2021.xlsx" gives "*.2021.xlsx"). A leading dot is the extension's
+// own (".csv" gives "*.csv").
 QString FolderScanPattern(const QString& answer);
 
 // The size of the file-name buffer of the open-files dialog, in characters.

@@ -7,8 +7,12 @@
 #include <flite/flite.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,42 +20,87 @@
 namespace tonalith {
 namespace {
 
-// Each voice lives in a library of its own, opened when the voice is first spoken. Linked in,
-// the three larger ones alone would cost every process at its start (the speech worker starts
-// for every chunk) some 130,000 relocations, for voices most runs never use.
-struct FliteVoice {
-    const char* key;
-    const char* name;
-    const char* language;
-    const char* library;  // the library's run-time name
-    const char* symbol;   // its register_ and unregister_ functions end in this
+// The loader's cache as ldconfig writes it (glibc's "1.1" format, alone or after the old one):
+// a header, then entries that give a library's name and its path as offsets from the header.
+struct CacheHeader {
+    char magic[20];
+    uint32_t entries;
+    uint32_t stringBytes;
+    uint32_t unused[5];  // flags, the extensions' offset, room for more
 };
-
-// The list order: the most natural voices first, so the default voice is a good one.
-const FliteVoice Voices[] = {
-#ifdef TONALITH_FLITE_CMU_US_SLT
-    {"slt", "Slt", "English (America), female", TONALITH_FLITE_CMU_US_SLT, "cmu_us_slt"},
-#endif
-#ifdef TONALITH_FLITE_CMU_US_RMS
-    {"rms", "Rms", "English (America), male", TONALITH_FLITE_CMU_US_RMS, "cmu_us_rms"},
-#endif
-#ifdef TONALITH_FLITE_CMU_US_AWB
-    {"awb", "Awb", "English (Scotland), male", TONALITH_FLITE_CMU_US_AWB, "cmu_us_awb"},
-#endif
-#ifdef TONALITH_FLITE_CMU_US_KAL16
-    {"kal16", "Kal16", "English (America), male", TONALITH_FLITE_CMU_US_KAL16, "cmu_us_kal16"},
-#endif
-#ifdef TONALITH_FLITE_CMU_US_KAL
-    {"kal", "Kal", "English (America), male", TONALITH_FLITE_CMU_US_KAL, "cmu_us_kal"},
-#endif
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+struct CacheEntry {
+    int32_t flags;
+    uint32_t name;
+    uint32_t path;
+    uint32_t osVersion;
+    uint64_t hardwareCapabilities;
 };
+static_assert(sizeof(CacheHeader) == 48 && sizeof(CacheEntry) == 24);
 
-const FliteVoice* findVoice(const QString& key) {
-    for (const FliteVoice* v = Voices; v->key; ++v)
-        if (key == QLatin1String(v->key))
-            return v;
-    return nullptr;
+// The paths the loader's cache holds for a library name.
+std::vector<std::string> CachedPaths(const std::string& name) {
+    std::ifstream file("/etc/ld.so.cache", std::ios::binary | std::ios::ate);
+    std::string cache(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    if (!file.read(cache.data(), static_cast<std::streamsize>(cache.size())))
+        cache.clear();
+    const size_t start = cache.find("glibc-ld.so.cache1.1");
+    std::vector<std::string> paths;
+    if (start == std::string::npos || cache.size() - start < sizeof(CacheHeader))
+        return paths;
+    const std::string_view table = std::string_view(cache).substr(start);
+    const auto text = [&](uint32_t offset) {
+        return offset < table.size() ? table.substr(offset, table.find('\0', offset) - offset) : std::string_view();
+    };
+    CacheHeader header{};
+    std::memcpy(&header, table.data(), sizeof header);
+    for (size_t i = 0; i < header.entries; ++i) {
+        const size_t at = sizeof(CacheHeader) + i * sizeof(CacheEntry);
+        if (at + sizeof(CacheEntry) > table.size())
+            break;
+        CacheEntry entry{};
+        std::memcpy(&entry, table.data() + at, sizeof entry);
+        if (text(entry.name) == name)
+            paths.emplace_back(text(entry.path));
+    }
+    return paths;
+}
+
+// The folders dlopen searches for a library named without a folder, less the cache.
+std::vector<std::string> SearchFolders() {
+    std::vector<std::string> folders;
+    void* program = ::dlopen(nullptr, RTLD_LAZY);
+    if (!program)
+        return folders;
+    Dl_serinfo size{};
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+        *info = size;
+        if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+            for (unsigned i = 0; i < info->dls_cnt; ++i)
+                folders.emplace_back(info->dls_serpath[i].dls_name);
+    }
+    ::dlclose(program);
+    return folders;
+}
+
+// Whether the file is a readable library for this machine: the class, byte order and machine of
+// its ELF header are those of Flite's own library, already loaded. The loader passes over any
+// other file of the name and goes on looking.
+bool IsLibraryForThisMachine(const std::string& path) {
+    Dl_info flite{};
+    if (::dladdr(reinterpret_cast<void*>(&flite_init), &flite) == 0 || !flite.dli_fbase)
+        return false;
+    ElfW(Ehdr) ours{};
+    std::memcpy(&ours, flite.dli_fbase, sizeof ours);
+    ElfW(Ehdr) theirs{};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(&theirs), sizeof theirs))
+        return false;
+    return std::memcmp(theirs.e_ident, ELFMAG, SELFMAG) == 0 && theirs.e_ident[EI_CLASS] == ours.e_ident[EI_CLASS] &&
+           theirs.e_ident[EI_DATA] == ours.e_ident[EI_DATA] && theirs.e_machine == ours.e_machine &&
+           theirs.e_type == ET_DYN;
 }
 
 struct WaveDeleter {
@@ -103,7 +152,43 @@ std::vector<std::string_view> FlitePieces(std::string_view line, size_t maxBytes
     return pieces;
 }
 
-FliteBackend::FliteBackend() = default;
+std::vector<FliteVoice> BuiltFliteVoices() {
+    // Each voice lives in a library of its own, opened when the voice is first spoken. Linked in,
+    // the three larger ones alone would cost every process at its start (the speech worker starts
+    // for every chunk) some 130,000 relocations, for voices most runs never use.
+    return {
+#ifdef TONALITH_FLITE_CMU_US_SLT
+        {"slt", "Slt", "English (America), female", TONALITH_FLITE_CMU_US_SLT, "cmu_us_slt"},
+#endif
+#ifdef TONALITH_FLITE_CMU_US_RMS
+        {"rms", "Rms", "English (America), male", TONALITH_FLITE_CMU_US_RMS, "cmu_us_rms"},
+#endif
+#ifdef TONALITH_FLITE_CMU_US_AWB
+        {"awb", "Awb", "English (Scotland), male", TONALITH_FLITE_CMU_US_AWB, "cmu_us_awb"},
+#endif
+#ifdef TONALITH_FLITE_CMU_US_KAL16
+        {"kal16", "Kal16", "English (America), male", TONALITH_FLITE_CMU_US_KAL16, "cmu_us_kal16"},
+#endif
+#ifdef TONALITH_FLITE_CMU_US_KAL
+        {"kal", "Kal", "English (America), male", TONALITH_FLITE_CMU_US_KAL, "cmu_us_kal"},
+#endif
+    };
+}
+
+bool LibraryFound(const std::string& name) {
+    if (name.empty())
+        return false;
+    if (name.find('/') != std::string::npos)
+        return IsLibraryForThisMachine(name);
+    std::vector<std::string> candidates = CachedPaths(name);
+    for (const std::string& folder : SearchFolders())
+        candidates.push_back(folder + '/' + name);
+    return std::any_of(candidates.begin(), candidates.end(), IsLibraryForThisMachine);
+}
+
+FliteBackend::FliteBackend() : FliteBackend(BuiltFliteVoices()) {}
+
+FliteBackend::FliteBackend(std::vector<FliteVoice> voices) : m_voices(std::move(voices)) {}
 
 FliteBackend::~FliteBackend() {
     for (auto& [key, loaded] : m_loaded)
@@ -125,11 +210,22 @@ void* VoiceLibrary::symbol(const std::string& name) const {
 }
 
 QList<VoiceToken> FliteBackend::listVoices() {
+    // Opening each library to see that it opens would cost every listing (the window's start, the
+    // command line's voices) some 100 ms of relocations; finding the files costs a fraction of one.
     QList<VoiceToken> voices;
-    for (const FliteVoice* v = Voices; v->key; ++v)
-        voices.append({key() + QLatin1Char(':') + QLatin1String(v->key),
-                       QStringLiteral("%1 - %2 - Flite").arg(QLatin1String(v->name), QLatin1String(v->language))});
+    for (const FliteVoice& v : m_voices)
+        if (LibraryFound(v.library))
+            voices.append({key() + QLatin1Char(':') + QString::fromStdString(v.key),
+                           QStringLiteral("%1 - %2 - Flite")
+                               .arg(QString::fromStdString(v.name), QString::fromStdString(v.language))});
     return voices;
+}
+
+const FliteVoice* FliteBackend::findVoice(const QString& key) const {
+    for (const FliteVoice& v : m_voices)
+        if (key == QString::fromStdString(v.key))
+            return &v;
+    return nullptr;
 }
 
 const FliteBackend::Loaded& FliteBackend::load(const QString& voiceKey) {
@@ -140,11 +236,11 @@ const FliteBackend::Loaded& FliteBackend::load(const QString& voiceKey) {
     const FliteVoice* v = findVoice(voiceKey);
     if (!v)
         throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
-    auto library = std::make_unique<VoiceLibrary>(v->library);
+    auto library = std::make_unique<VoiceLibrary>(v->library.c_str());
     using Register = cst_voice* (*)(const char*);
     using Unregister = void (*)(cst_voice*);
-    const auto registerVoice = reinterpret_cast<Register>(library->symbol(std::string("register_") + v->symbol));
-    const auto unregisterVoice = reinterpret_cast<Unregister>(library->symbol(std::string("unregister_") + v->symbol));
+    const auto registerVoice = reinterpret_cast<Register>(library->symbol("register_" + v->symbol));
+    const auto unregisterVoice = reinterpret_cast<Unregister>(library->symbol("unregister_" + v->symbol));
     cst_voice* voice = registerVoice ? registerVoice(nullptr) : nullptr;
     if (!voice)
         throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);

@@ -1,7 +1,7 @@
 #pragma once
-// Flite's English voices, as far as their libraries were found when the program was built. Flite
-// speaks at the voice's own rate (8 or 16 kHz); the samples are resampled to 22,050 Hz as they
-// are made.
+// Flite's English voices, as far as their libraries were found when the program was built and
+// can still be found when the voices are listed. Flite speaks at the voice's own rate (8 or
+// 16 kHz); the samples are resampled to 22,050 Hz as they are made.
 
 #include "speechbackend.h"
 
@@ -29,12 +29,34 @@ private:
     void* m_handle;
 };
 
+// A Flite voice and the library it lives in.
+struct FliteVoice {
+    std::string key;
+    std::string name;
+    std::string language;
+    std::string library;  // the library's run-time name, or its path
+    std::string symbol;   // its register_ and unregister_ functions end in this
+};
+
+// The voices whose libraries were found when the program was built, in list order: the most
+// natural voices first, so the default voice is a good one.
+std::vector<FliteVoice> BuiltFliteVoices();
+
+// Whether dlopen would find the library: a name with a "/" is its file; any other name is looked
+// for where the dynamic loader looks (the program's RPATH and RUNPATH, LD_LIBRARY_PATH, the
+// loader's cache and the system folders). A file found must be readable and built for this
+// machine. The library is neither mapped nor relocated, which is what makes this cheap.
+bool LibraryFound(const std::string& name);
+
 class FliteBackend final : public SpeechBackend {
 public:
     FliteBackend();
+    // These voices instead of the built ones.
+    explicit FliteBackend(std::vector<FliteVoice> voices);
     ~FliteBackend() override;
 
     QString key() const override { return QStringLiteral("flite"); }
+    // The voices whose library can be found (LibraryFound): one that is gone is not offered.
     QList<VoiceToken> listVoices() override;
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
     // The words Flite says for the line, a space between them; words it cannot say are left out.
@@ -51,7 +73,9 @@ private:
         void (*unregisterVoice)(cst_voice_struct*);
     };
     const Loaded& load(const QString& voiceKey);
+    const FliteVoice* findVoice(const QString& key) const;
 
+    std::vector<FliteVoice> m_voices;
     std::map<QString, Loaded> m_loaded;
 };
 

@@ -1,5 +1,6 @@
 // tonalith-cli: sheet names and sheet text, exactly as the engine saves them.
 #include "cli/clicommands.h"
+#include "clitool.h"
 #include "common/paths.h"
 #include "conversion/chunking.h"
 #include "support/testenv.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace tonalith {
@@ -109,6 +111,41 @@ TEST_F(CliTest, SpokenTextIsWhatTheChunkFilesHold) {
     WriteBytesFile(QByteArray::fromStdString(run({QStringLiteral("text"), budget}).out), gathered);
     ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
     EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)), spoken.out);
+}
+
+// A damaged sheet between two good ones: text shows the good ones and names the damaged one, and
+// ends as convert ends for the same workbook, whose MP3 holds the other sheets.
+TEST_F(CliTest, ADamagedSheetIsNamedAndTheOthersAreShown) {
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"Good", testkit::RowsBody({{"1"}}), ""},
+                   {"Bad", "<sheetData><row r=\"1\"><c r=\"A0\"/></row></sheetData>", ""},
+                   {"Also good", testkit::RowsBody({{"3"}}), ""}};
+    const QString mixed = xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/mixed.xlsx"));
+    // One line for the damaged sheet, in plain words; what the damage is, the reader says.
+    const std::string partlyRead =
+        "PARTLY READ " + mixed.toStdString() + ": sheet \"Bad\" could not be read: the file is damaged (";
+    const std::string otherSheets = "); the other sheets are shown\n";
+    for (const QStringList& extra : {QStringList{}, QStringList{QStringLiteral("--spoken")}}) {
+        const Result all = run(QStringList{QStringLiteral("text"), mixed} + extra);
+        EXPECT_EQ(all.out, "1\n3\n");
+        EXPECT_EQ(all.err.rfind(partlyRead, 0), 0u) << all.err;
+        EXPECT_TRUE(all.err.ends_with(otherSheets)) << all.err;
+        EXPECT_EQ(std::count(all.err.begin(), all.err.end(), '\n'), 1) << all.err;
+        EXPECT_EQ(all.code, cli::ExitFailed);
+    }
+
+    // Asked for by its number, the damaged sheet is all there is to show: that fails as a whole.
+    const Result damaged = run({QStringLiteral("text"), mixed, QStringLiteral("--sheet"), QStringLiteral("1")});
+    EXPECT_EQ(damaged.code, cli::ExitFailed);
+    EXPECT_EQ(damaged.out, "");
+    EXPECT_EQ(damaged.err.rfind(mixed.toStdString() + " cannot be read: the file is damaged", 0), 0u) << damaged.err;
+    const Result good = run({QStringLiteral("text"), mixed, QStringLiteral("--sheet"), QStringLiteral("2")});
+    EXPECT_EQ(good.code, cli::ExitOk) << good.err;
+    EXPECT_EQ(good.out, "3\n");
+
+    const testkit::ToolResult converted = testkit::RunCli({QStringLiteral("convert"), mixed}, testkit::MakeToolWorld());
+    EXPECT_TRUE(converted.err.contains(QStringLiteral("PARTLY CONVERTED ") + mixed)) << converted.err.toStdString();
+    EXPECT_EQ(converted.code, cli::ExitFailed) << "the status of text for the same workbook";
 }
 
 }  // namespace

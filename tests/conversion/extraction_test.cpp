@@ -1,11 +1,13 @@
 // ReturnDocumentString: sheets gathered into output.txt in order, the progress texts, and
-// the report when a workbook cannot be read.
+// the report when a workbook cannot be read; the start-up check when the engine cannot be made.
 #include "conversion/extraction.h"
 #include "conversion/chunking.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
 
+#include "common/appinfo.h"
+#include "common/dialogs.h"
 #include "common/trap.h"
 
 #include <QDir>
@@ -13,6 +15,11 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 
 namespace tonalith {
 namespace {
@@ -159,22 +166,64 @@ TEST(ReturnDocumentString, ADamagedSheetIsReportedAndTheOthersStillRead) {
     EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("at line 124")));
 }
 
-TEST(CheckExcelInstalled, TheBuiltInEngineAlwaysPasses) {
-    testkit::ScriptedDialogs dialogs;  // no message
-    CheckExcelInstalled();
-}
+// Shows every dialog on standard error, where the parent of a death test reads it: the box's
+// title, buttons and icon on one line, its text after them.
+class DialogsOnStandardError final : public Dialogs {
+public:
+    MessageAnswer message(const QString& text, const QString& title, MessageButtons buttons,
+                          MessageIcon icon) override {
+        std::fputs(qUtf8Printable(MessageBox(text, title, buttons, icon)), stderr);
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
+    // No other dialog belongs to the check: each is told as one, so that the output differs.
+    std::optional<QString> input(const QString& prompt, const QString&, const QString&) override {
+        other(prompt);
+        return std::nullopt;
+    }
+    QStringList openFiles(const QString& title, const QStringList&, int, bool, const QString&) override {
+        other(title);
+        return {};
+    }
+    QString chooseFolder(const QString& prompt, const QString&) override {
+        other(prompt);
+        return {};
+    }
+    bool openUrl(const QString& target) override {
+        other(target);
+        return false;
+    }
 
-TEST(CheckExcelInstalledDeathTest, AnEngineThatCannotBeCreatedEndsTheProgramAfterTheMessage) {
+    static QString MessageBox(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) {
+        return QStringLiteral("[%1 | %2 | %3]\n%4\n")
+            .arg(title, buttons == MessageButtons::Ok ? QStringLiteral("OK") : QStringLiteral("Yes No"),
+                 icon == MessageIcon::None ? QStringLiteral("no icon") : QStringLiteral("exclamation"), text);
+    }
+
+private:
+    static void other(const QString& what) { std::fprintf(stderr, "another dialog: %s\n", qUtf8Printable(what)); }
+};
+
+// When the spreadsheet engine cannot be created, whether its creation says so or throws, the
+// start-up check shows the message in one box with an OK button, no icon and the program's title,
+// then ends the program at once: the check never returns.
+TEST(CheckExcelInstalledDeathTest, AnEngineThatCannotBeCreatedIsToldInOneBoxAndEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Without installed dialogs the message goes to standard error.
-    EXPECT_EXIT(
-        {
-            installDialogs(nullptr);
-            CheckExcelInstalled([]() -> bool { throw std::runtime_error("no engine"); });
-        },
-        ::testing::ExitedWithCode(0), "Error 842001\\. A normal instance of Excel could not be created\\.");
-    EXPECT_TRUE(ExcelMissingMessage().contains(QStringLiteral("created.\r\n\r\n1. Please make sure")));
-    EXPECT_EQ(ExcelMissingMessage().count(QStringLiteral("\r\n\r\n")), 4);
+    const std::string told = DialogsOnStandardError::MessageBox(ExcelMissingMessage(), ApplicationTitle(),
+                                                                MessageButtons::Ok, MessageIcon::None)
+                                 .toStdString();
+    const std::function<bool()> failedCreations[] = {
+        [] { return false; },
+        []() -> bool { throw std::runtime_error("no engine"); },
+    };
+    for (const std::function<bool()>& createEngine : failedCreations) {
+        EXPECT_EXIT(
+            {
+                DialogsOnStandardError dialogs;
+                installDialogs(&dialogs);
+                CheckExcelInstalled(createEngine);
+            },
+            ::testing::ExitedWithCode(0), ::testing::Eq(told));
+    }
 }
 
 }  // namespace

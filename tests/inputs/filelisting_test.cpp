@@ -91,6 +91,39 @@ TEST(FileListing, ScanSkipsLockFilesTildeNamesAndHiddenFiles) {
               (QStringList{root + "/Book1.xlsx", root + "/notes.txt", root + "/Sub/Other.xlsx"}));
 }
 
+// The answer to the folder scan's prompt is an extension, unless it holds a dot and a wildcard:
+// then it is a pattern of whole names, used as typed.
+TEST(FileListing, FolderScanAnswers) {
+    struct Case {
+        const char* answer;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"csv", "*.csv"},
+        {"xl*", "*.xl*"},
+        {"*", "*.*"},
+        {".csv", "*.csv"},
+        {".xl*", "*.xl*"},
+        {"*.csv", "*.csv"},
+        {"Report*.xlsx", "Report*.xlsx"},
+        {"report?.xl*", "report?.xl*"},
+        {"2021.xl?", "2021.xl?"},
+        // A dot without a wildcard is part of the extension.
+        {"xls.bak", "*.xls.bak"},
+        {"2021.xlsx", "*.2021.xlsx"},
+        {".xls.bak", "*.xls.bak"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FolderScanPattern(c.answer), c.pattern) << c.answer;
+
+    // A file named like the answer itself is not what a dotted extension asks for.
+    const QString root = testkit::MakeTempFolder();
+    MakeTree(root, {"Budget.xls.bak", "xls.bak", "Budget.xls", "Sales.2021.xlsx", "2021.xlsx", "Sub/Old.XLS.BAK"});
+    EXPECT_EQ(FolderScanPaths(root, FolderScanPattern("xls.bak")),
+              (QStringList{root + "/Budget.xls.bak", root + "/Sub/Old.XLS.BAK"}));
+    EXPECT_EQ(FolderScanPaths(root, FolderScanPattern("2021.xlsx")), QStringList{root + "/Sales.2021.xlsx"});
+}
+
 TEST(FileListing, OpenFilesAnswer) {
     const QString folder = "/home/user/Data";
     EXPECT_EQ(OpenFilesPaths({"/home/user/Data/one.xls"}), QStringList{"/home/user/Data/one.xls"});

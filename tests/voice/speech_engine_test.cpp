@@ -124,6 +124,31 @@ TEST(SpeechEngine, UnknownVoiceIsClassNotRegistered) {
     }
 }
 
+// A voice is offered only while its library can be found, so that none fails at its first chunk.
+TEST(FliteBackend, ListsOnlyTheVoicesWhoseLibraryIsThere) {
+    const QString folder = testkit::MakeTempFolder();
+    const std::string notALibrary = NativePath(folder + QStringLiteral("/libflite_cmu_us_text.so.1")).toStdString();
+    WriteBytesFile("not a library", folder + QStringLiteral("/libflite_cmu_us_text.so.1"));
+    // Flite's own library is found where the loader found it for the program.
+    FliteBackend backend({{"found", "Found", "English", "libflite.so.1", "cmu_us_found"},
+                          {"gone", "Gone", "English", "libflite_cmu_us_gone.so.1", "cmu_us_gone"},
+                          {"moved", "Moved", "English", "/nowhere/libflite.so.1", "cmu_us_moved"},
+                          {"text", "Text", "English", notALibrary, "cmu_us_text"}});
+    EXPECT_EQ(backend.listVoices(),
+              (QList<VoiceToken>{{QStringLiteral("flite:found"), QStringLiteral("Found - English - Flite")}}));
+
+    // And every voice the program was built with is listed while its library is installed.
+    QStringList built;
+    for (const FliteVoice& voice : BuiltFliteVoices()) {
+        EXPECT_TRUE(LibraryFound(voice.library)) << voice.library;
+        built << QStringLiteral("flite:") + QString::fromStdString(voice.key);
+    }
+    QStringList listed;
+    for (const VoiceToken& voice : FliteBackend().listVoices())
+        listed << voice.id;
+    EXPECT_EQ(listed, built);
+}
+
 TEST(SpeechEngine, WavFilesAre22kHz16BitMonoWithCompleteHeaders) {
     testkit::ScriptedDialogs dialogs;
     for (const QString& id : {Flite, Espeak}) {
