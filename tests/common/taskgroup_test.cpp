@@ -190,7 +190,10 @@ TEST(RunOnMainThread, HandsBackFailuresAndDroppedCalls) {
     EXPECT_EQ(*order,
               QStringList({QStringLiteral("posted 1"), QStringLiteral("posted 2"), QStringLiteral("handed over")}));
 
-    // The window closes with a call pending: its queue is dropped unrun.
+    // The window closes with a call pending: its queue is dropped unrun. Whatever else waits in
+    // it is delivered first, so that only the call is dropped.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::atomic<bool> asking{false};
     std::atomic<bool> ran{false};
     std::promise<QString> outcome;
