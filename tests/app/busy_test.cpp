@@ -7,6 +7,7 @@
 #include "support/stageswith.h"
 #include "support/standinspeech.h"
 #include "support/testenv.h"
+#include "support/watchingdialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,27 +69,6 @@ std::map<QWidget*, Look> Looks(const Form1& form) {
     return looks;
 }
 
-// Answers every message, and first lets the test look at the window as it is while shown.
-class Watcher final : public Dialogs {
-public:
-    explicit Watcher(std::function<void()> look) : m_look(std::move(look)) { installDialogs(this); }
-    ~Watcher() override { installDialogs(nullptr); }
-    QStringList messages;
-
-    MessageAnswer message(const QString& text, const QString&, MessageButtons, MessageIcon) override {
-        messages << text;
-        m_look();
-        return MessageAnswer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool openUrl(const QString&) override { return false; }
-
-private:
-    std::function<void()> m_look;
-};
-
 }  // namespace
 
 // During a run each control whose change it would refuse is disabled and says why; the list stays
@@ -123,7 +103,7 @@ TEST(BusyWindow, ARunDisablesWhatItRefusesSaysWhyAndGivesItAllBack) {
         return true;
     };
     std::map<QWidget*, Look> whileDone;
-    Watcher watcher([&] { whileDone = Looks(form); });
+    testkit::WatchingDialogs watcher([&] { whileDone = Looks(form); });
     Form1RunHost host(form);
     RunConversion(host, stages);
 
@@ -171,7 +151,7 @@ TEST(BusyWindow, TheSpokenTestSaysWhyWhileItSpeaks) {
     form.show();
     const std::map<QWidget*, Look> before = Looks(form);
     std::map<QWidget*, Look> whileSpeaking;
-    Watcher watcher([&] { whileSpeaking = Looks(form); });
+    testkit::WatchingDialogs watcher([&] { whileSpeaking = Looks(form); });
     form.PushButton14->click();
 
     ASSERT_EQ(watcher.messages.size(), 1);

@@ -11,6 +11,7 @@
 #include "support/scripteddialogs.h"
 #include "support/stageswith.h"
 #include "support/testenv.h"
+#include "support/watchingdialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,30 +46,6 @@ namespace {
 void AddItem(Form1& form, const QString& path) { new QTreeWidgetItem(form.ListView1, QStringList{path}); }
 
 QStringList RunFolders() { return QDir(TempFolder()).entryList({QStringLiteral("tonalith-*")}, QDir::Dirs); }
-
-// Records the window's state at the moment the run's last message is shown.
-class DoneWatcher final : public Dialogs {
-public:
-    explicit DoneWatcher(Form1& form) : m_form(form) { installDialogs(this); }
-    ~DoneWatcher() override { installDialogs(nullptr); }
-    QStringList messages;
-    bool savingWhileShown = false;
-    int runFoldersWhileShown = 0;
-
-    MessageAnswer message(const QString& text, const QString&, MessageButtons, MessageIcon) override {
-        messages << text;
-        savingWhileShown = m_form.IsSaving;
-        runFoldersWhileShown = static_cast<int>(RunFolders().size());
-        return MessageAnswer::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList openFiles(const QString&, const QStringList&, int, bool, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool openUrl(const QString&) override { return false; }
-
-private:
-    Form1& m_form;
-};
 
 }  // namespace
 
@@ -119,7 +96,13 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
         RunAndWait([] { QThread::msleep(50); });
         return true;
     };
-    DoneWatcher watcher(form);
+    // The window's state at the moment the run's last message is shown.
+    bool savingWhileShown = false;
+    int runFoldersWhileShown = 0;
+    testkit::WatchingDialogs watcher([&] {
+        savingWhileShown = form.IsSaving;
+        runFoldersWhileShown = static_cast<int>(RunFolders().size());
+    });
     Form1RunHost host(form);
     RunConversion(host, stages);
 
@@ -130,8 +113,8 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
     ASSERT_EQ(watcher.messages.size(), 1);
     EXPECT_EQ(watcher.messages[0],
               QStringLiteral("Done.\r\n\r\nNo MP3 file was made for:\r\n") + data + QStringLiteral("/Book.xls"));
-    EXPECT_TRUE(watcher.savingWhileShown);
-    EXPECT_EQ(watcher.runFoldersWhileShown, 1);
+    EXPECT_TRUE(savingWhileShown);
+    EXPECT_EQ(runFoldersWhileShown, 1);
     EXPECT_TRUE(RunFolders().isEmpty());
     EXPECT_FALSE(form.IsSaving);
     EXPECT_EQ(form.mousePointer(), MousePointer::Default);
