@@ -4,35 +4,21 @@
 #include "common/taskgroup.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 
-#if defined(TONALITH_THREAD_SANITIZER)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace tonalith {
 namespace {
 
-// A call handed to the window's thread travels inside Qt's event queue, whose lock ThreadSanitizer
-// cannot see: these tell it that the call, made whole before it is posted, comes after what the
-// asking thread did before. (The window's thread finds the mark without reading anything the
-// asking thread wrote.) The answer comes back through a lock it does see.
-#if defined(TONALITH_THREAD_SANITIZER)
-char g_handOver;
-void HandOver() { __tsan_release(&g_handOver); }
-void TakeOver() { __tsan_acquire(&g_handOver); }
-#else
-void HandOver() {}
-void TakeOver() {}
-#endif
-
-// How a call handed over ended; shared by the event and the thread that waits for it, so that
+// How a call handed over ended; shared by the call and the thread that waits for it, so that
 // neither outlives what the other still touches.
 struct CallDone {
     std::mutex mutex;
@@ -42,20 +28,16 @@ struct CallDone {
     std::exception_ptr failure;
 };
 
-class CallEvent : public QEvent {
+class Call {
 public:
     // done is null for a posted call, which nobody waits for.
-    CallEvent(std::function<void()> call, std::shared_ptr<CallDone> done)
-        : QEvent(type()), m_call(std::move(call)), m_done(std::move(done)) {}
+    Call(std::function<void()> call, std::shared_ptr<CallDone> done)
+        : m_call(std::move(call)), m_done(std::move(done)) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
 
-    static QEvent::Type type() {
-        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return registered;
-    }
-
-    // Qt deletes the event once it has been delivered, or unrun when its queue is dropped; either
-    // way the thread that waits goes on.
-    ~CallEvent() override {
+    // Run or dropped unrun, the thread that waits goes on.
+    ~Call() {
         if (!m_done)
             return;
         const std::lock_guard lock(m_done->mutex);
@@ -65,8 +47,8 @@ public:
         m_done->changed.notify_one();
     }
 
-    // A failure goes back to the thread that waits, never into Qt's event delivery, which
-    // would end the program.
+    // A failure goes back to the thread that waits, never into the event loop, which would end
+    // the program.
     void run() {
         m_ran = true;
         try {
@@ -83,26 +65,83 @@ private:
     std::exception_ptr m_failure;
 };
 
-// Receives the calls on the window's thread.
-class MainThreadCalls : public QObject {
-public:
-    bool event(QEvent* event) override {
-        TakeOver();  // before the event is read at all
-        if (event->type() != CallEvent::type())
-            return QObject::event(event);
-        static_cast<CallEvent*>(event)->run();
-        return true;
-    }
+// The calls on their way to the window's thread. They wait in a queue of the program's own,
+// under a lock ThreadSanitizer sees, and an eventfd wakes whichever event loop the window's
+// thread is in (a modal dialog's included) through a notifier. Qt's own event queue is not used
+// from other threads: its lock is one the sanitizer cannot see.
+struct CallQueue {
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Call>> calls;
+    bool open = false;  // a receiver is there to run them
+    int wake = -1;
 };
 
-MainThreadCalls* CallReceiver(QCoreApplication* app) {
-    // Made by whichever thread asks first, then given to the window's thread for good.
-    static MainThreadCalls* const receiver = [app] {
-        auto* made = new MainThreadCalls;
-        made->moveToThread(app->thread());
-        return made;
-    }();
-    return receiver;
+CallQueue& Queue() {
+    static CallQueue queue;
+    return queue;
+}
+
+// Runs the calls on the window's thread, one at a time and in order: a call that opens a dialog
+// lets the dialog's event loop run the calls behind it.
+class MainThreadCalls final : public QObject {
+public:
+    explicit MainThreadCalls(QCoreApplication* app) : QObject(app) {
+        CallQueue& queue = Queue();
+        const std::lock_guard lock(queue.mutex);
+        if (queue.wake < 0)
+            queue.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (queue.wake < 0)
+            return;  // no calls can come: every one is dropped
+        m_notifier = new QSocketNotifier(queue.wake, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [] { RunPending(); });
+        queue.open = true;
+    }
+
+    // The application ends: what was not run is dropped, and its callers go on; later calls are
+    // dropped as they come.
+    ~MainThreadCalls() override {
+        {
+            CallQueue& queue = Queue();
+            const std::lock_guard lock(queue.mutex);
+            queue.open = false;
+        }
+        DropCallsToMainThread();
+    }
+
+    static void RunPending() {
+        CallQueue& queue = Queue();
+        eventfd_t count = 0;
+        ::eventfd_read(queue.wake, &count);
+        for (;;) {
+            std::unique_ptr<Call> call;
+            {
+                const std::lock_guard lock(queue.mutex);
+                if (queue.calls.empty())
+                    return;
+                call = std::move(queue.calls.front());
+                queue.calls.pop_front();
+            }
+            call->run();
+        }
+    }
+
+private:
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+// Every application gets its receiver as it is made, on the window's thread.
+void MakeReceiver() { new MainThreadCalls(QCoreApplication::instance()); }
+Q_COREAPP_STARTUP_FUNCTION(MakeReceiver)
+
+void Post(std::unique_ptr<Call> call) {
+    CallQueue& queue = Queue();
+    {
+        const std::lock_guard lock(queue.mutex);
+        if (!queue.open)
+            return;  // dropped: call goes, and its caller with it
+        queue.calls.push_back(std::move(call));
+    }
+    ::eventfd_write(queue.wake, 1);
 }
 
 }  // namespace
@@ -127,15 +166,12 @@ void RunAndWait(std::function<void()> work) {
 }
 
 void RunOnMainThread(const std::function<void()>& call) {
-    auto* app = QCoreApplication::instance();
-    if (!app || OnMainThread()) {
+    if (OnMainThread()) {
         call();
         return;
     }
     auto done = std::make_shared<CallDone>();
-    auto* event = new CallEvent(call, done);
-    HandOver();
-    QCoreApplication::postEvent(CallReceiver(app), event);
+    Post(std::make_unique<Call>(call, done));
     std::unique_lock lock(done->mutex);
     done->changed.wait(lock, [&] { return done->done; });
     if (done->failure)
@@ -145,16 +181,23 @@ void RunOnMainThread(const std::function<void()>& call) {
 }
 
 void PostToMainThread(std::function<void()> call) {
-    auto* app = QCoreApplication::instance();
-    if (!app || OnMainThread()) {
+    if (OnMainThread()) {
         try {
             call();
         } catch (...) {}
         return;
     }
-    auto* event = new CallEvent(std::move(call), nullptr);
-    HandOver();
-    QCoreApplication::postEvent(CallReceiver(app), event);
+    Post(std::make_unique<Call>(std::move(call), nullptr));
+}
+
+void DropCallsToMainThread() {
+    std::deque<std::unique_ptr<Call>> dropped;
+    CallQueue& queue = Queue();
+    {
+        const std::lock_guard lock(queue.mutex);
+        dropped.swap(queue.calls);
+    }
+    // Their callers go on as the calls go, outside the lock.
 }
 
 }  // namespace tonalith

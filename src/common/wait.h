@@ -32,6 +32,11 @@ T RunAndWaitFor(const std::function<T()>& work) {
 // program is ending) throws Failure. For what the user must answer: everything else is posted.
 void RunOnMainThread(const std::function<void()>& call);
 
+// Drops every call on its way to the window's thread unrun: their callers go on (a caller of
+// RunOnMainThread with a Failure). What the end of the application does; tests call it to stand
+// for that end.
+void DropCallsToMainThread();
+
 // Hands a call to the window's thread and goes on at once (runs it directly on that thread).
 // Calls posted from one thread run in the order they were posted, also among those handed over
 // by RunOnMainThread. A failure of the call is dropped: nobody is left to hear of it.

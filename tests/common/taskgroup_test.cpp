@@ -190,10 +190,7 @@ TEST(RunOnMainThread, HandsBackFailuresAndDroppedCalls) {
     EXPECT_EQ(*order,
               QStringList({QStringLiteral("posted 1"), QStringLiteral("posted 2"), QStringLiteral("handed over")}));
 
-    // The window closes with a call pending: its queue is dropped unrun. Whatever else waits in
-    // it is delivered first, so that only the call is dropped.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The window closes with a call pending: its calls are dropped unrun.
     std::atomic<bool> asking{false};
     std::atomic<bool> ran{false};
     std::promise<QString> outcome;
@@ -208,8 +205,8 @@ TEST(RunOnMainThread, HandsBackFailuresAndDroppedCalls) {
     });
     while (!asking)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the call is posted meanwhile
-    QCoreApplication::removePostedEvents(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the call is on its way meanwhile
+    DropCallsToMainThread();
     caller.join();
     EXPECT_FALSE(ran);
     EXPECT_EQ(outcome.get_future().get(), QStringLiteral("The window closed before it could answer."));
