@@ -32,21 +32,20 @@ Batch::Batch(QStringList workbooks, SpeechAndOutput settings, int jobs, StopGate
         m_outputs << OutputPathOf(workbook, m_settings.outputDir);
 }
 
-Batch::~Batch() {
-    for (std::thread& thread : m_threads)
-        thread.join();
-}
+Batch::~Batch() = default;
 
 void Batch::start() {
     const int threads = std::min<int>(m_jobs, static_cast<int>(m_workbooks.size()));
     for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
+        m_workers.start([this] { work(); });
 }
 
 bool Batch::waitDone(int ms) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(ms),
-                              [this] { return m_doneCount == static_cast<int>(m_workbooks.size()); });
+    for (const TaskGroup::Ended& ended : m_workers.wait(ms))
+        if (ended.failure)
+            std::rethrow_exception(ended.failure);
+    // Every work thread returns once no workbook is left for it.
+    return m_workers.running() == 0;
 }
 
 void Batch::work() {
@@ -200,7 +199,6 @@ void Batch::finish(int book, const BatchOutcome& outcome) {
     std::lock_guard lock(m_mutex);
     m_outcomes[book] = outcome;
     m_done[book] = true;
-    ++m_doneCount;
     m_changed.notify_all();
 }
 

@@ -10,6 +10,7 @@
 #include "cli/progress.h"
 #include "cli/stopgate.h"
 #include "cli/workerslots.h"
+#include "common/taskgroup.h"
 #include "conversion/conversionrun.h"
 
 #include <QString>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tonalith::cli {
@@ -52,8 +52,11 @@ public:
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
+    // Starts the work threads, as tasks of the batch's group; made, started and waited for on
+    // one thread.
     void start();
-    // Waits up to ms milliseconds; true once every workbook is done.
+    // Waits up to ms milliseconds; true once every workbook is done. A failure of a work thread
+    // (none is expected: each workbook's run reports its own) is thrown again here.
     bool waitDone(int ms);
     // Valid once waitDone has returned true.
     const std::vector<BatchOutcome>& outcomes() const { return m_outcomes; }
@@ -75,13 +78,12 @@ private:
     RunOutputs m_runOutputs;  // the MP3s the batch has put in place
     WorkerSlots m_slots;
 
-    std::vector<std::thread> m_threads;
     std::atomic<int> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<bool> m_done;
-    int m_doneCount = 0;
     std::vector<BatchOutcome> m_outcomes;
+    TaskGroup m_workers;  // last, so that it ends (and waits for its threads) first
 };
 
 }  // namespace tonalith::cli
