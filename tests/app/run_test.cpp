@@ -85,13 +85,12 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
         setBarText(QStringLiteral("Reading Sheet1"));
         // While the stage works, Start is disabled, and its handler, reached all the same, does
         // nothing.
-        QMetaObject::invokeMethod(
-            &form,
-            [&] {
-                busyDuringRun = form.isBusy() && form.IsSaving;
-                startEnabledDuringRun = form.PushButton1->isEnabled();
-            },
-            Qt::BlockingQueuedConnection);
+        // Handed to the window's thread as the run's progress is, so it comes after the busy
+        // pointer the run has sent.
+        RunOnMainThread([&] {
+            busyDuringRun = form.isBusy() && form.IsSaving;
+            startEnabledDuringRun = form.PushButton1->isEnabled();
+        });
         QMetaObject::invokeMethod(&form, &Form1::startConversion, Qt::QueuedConnection);
         RunAndWait([] { QThread::msleep(50); });
         return true;
