@@ -21,7 +21,7 @@ Form1& Form1RunHost::form() const {
 }
 
 bool Form1RunHost::isSaving() { return form().IsSaving; }
-void Form1RunHost::setSaving(bool saving) { form().IsSaving = saving; }
+void Form1RunHost::setSaving(bool saving) { form().runningChanged(saving); }
 int Form1RunHost::workbookCount() { return form().ListView1->topLevelItemCount(); }
 
 QString Form1RunHost::workbookPath(int number) {

@@ -43,10 +43,7 @@ SpeechSettings HeadlessHost::speechSettings() {
     return SpeechSettings{m_settings.voiceIndex, m_settings.volume, m_settings.rate};
 }
 
-void HeadlessHost::progressChanged(const RunProgress& progress) {
-    m_gate.checkpoint();
-    m_progress = progress;
-}
+void HeadlessHost::progressChanged(const RunProgress&) { m_gate.checkpoint(); }
 
 // Kept, not checked at the gate: the MP3 is in place, and stopping now would lose its name.
 void HeadlessHost::runFinished(const RunReport& report) { m_report = report; }

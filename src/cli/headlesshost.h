@@ -1,8 +1,8 @@
 #pragma once
 // The RunHost of one workbook converted without a window: a list of one workbook, the output
-// folder of the command line, the chosen voice, rate and volume. The run's own progress is kept,
-// not shown: the batch shows its own measure over every workbook at work (progress.h). Every
-// call first passes the stop gate.
+// folder of the command line, the chosen voice, rate and volume. The run's own progress is not
+// shown: the batch shows its own measure over every workbook at work (progress.h). Every call
+// first passes the stop gate.
 
 #include "cli/stopgate.h"
 #include "conversion/conversionrun.h"
@@ -36,8 +36,6 @@ public:
     // What the run said became of the workbook; no workbook in it when the run did not get that
     // far.
     const RunReport& report() const { return m_report; }
-    // As the run last sent it.
-    const RunProgress& progress() const { return m_progress; }
 
 private:
     RunReport m_report;
@@ -47,7 +45,6 @@ private:
     // A host serves one conversion, on the thread that made it.
     const std::thread::id m_thread = std::this_thread::get_id();
     bool m_saving = false;
-    RunProgress m_progress;
 };
 
 // Where the run puts a workbook's MP3 under these settings.

@@ -49,9 +49,15 @@ enum class ExtractLine {
     CloseWorkbook = 150,
 };
 
-Extraction extract(const QString& workbookPath, const QString& runFolder,
-                   const std::function<void(const QString&)>& setProgressText) {
+}  // namespace
+
+Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
+                                const std::function<void(const QString&)>& setProgressText) {
     Trap trap(Literal::ReturnDocumentString);
+    const auto showProgress = [&](const QString& text) {
+        if (setProgressText)
+            setProgressText(text);
+    };
     Extraction result;
     bool wholeFailed = false;  // a failure that is not one sheet's
     // Runs a statement whose failure costs the whole workbook's text, keeping why.
@@ -73,7 +79,7 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
 
     whole(ExtractLine::OpenWorkbook, [&] { workbook = OpenWorkbook(workbookPath); });
     // 102 to 104: the engine asks no questions, and the workbook just opened is the reader itself.
-    trap.at(ExtractLine::NameWorkbook, [&] { setProgressText(QStringLiteral("Processing file ") + fileName); });
+    trap.at(ExtractLine::NameWorkbook, [&] { showProgress(QStringLiteral("Processing file ") + fileName); });
     // 108, 138: the bar's owner repaints it with every text it receives.
     QString sheetTextPath;
     trap.at(ExtractLine::NameSheetText, [&] { sheetTextPath = runFolder + QStringLiteral("/XlTmp.txt"); });
@@ -163,9 +169,8 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
                 break;
             ++lineCount;                 // 132
             if (lineCount % 100 == 0) {  // 134
-                trap.at(ExtractLine::ShowRow, [&] {
-                    setProgressText(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName));
-                });
+                trap.at(ExtractLine::ShowRow,
+                        [&] { showProgress(QStringLiteral("Processing: row %1 in %2").arg(lineCount).arg(fileName)); });
             }
         }
         trap.at(ExtractLine::CloseSheetText, [&] { reader->close(); });
@@ -201,16 +206,6 @@ Extraction extract(const QString& workbookPath, const QString& runFolder,
     trap.at(ExtractLine::CloseWorkbook, [&] { workbook.reset(); });
     result.gathered = !wholeFailed;
     return result;
-}
-
-}  // namespace
-
-Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                                const std::function<void(const QString&)>& setProgressText) {
-    return extract(workbookPath, runFolder, [&](const QString& text) {
-        if (setProgressText)
-            setProgressText(text);
-    });
 }
 
 QString ExcelMissingMessage() {

@@ -98,8 +98,8 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
     using Clock = std::chrono::steady_clock;
     qint64 size = -1;
     auto grew = Clock::now();
+    // A stop of the task ends the worker, which ends this wait; the files go below.
     while (!worker.waitForEnd(std::min(PollMilliseconds, std::max(silenceLimitMs, 1)))) {
-        ThrowIfStopped();
         const QFileInfo wav(wavPath);
         if (const qint64 now = wav.exists() ? wav.size() : -1; now != size) {
             size = now;
