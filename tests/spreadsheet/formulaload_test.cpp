@@ -1,5 +1,6 @@
 // What the formula engine loads to calculate a sheet's formulas: only the areas they refer to,
 // followed from formula to formula, and never more cells than its ceiling.
+#include "spreadsheet/formula/formulabook.h"
 #include "spreadsheet/formula/workbookcalculation.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,47 @@ TEST(FormulaLoad, LaterSheetsAddToWhatIsLoaded) {
     const auto unused = book.read(calculation, 1);
     EXPECT_EQ(unused.back(), "\t30");
     EXPECT_LT(calculation.loadedCells(), 10u);
+}
+
+}  // namespace
+}  // namespace tonalith::formula
+
+namespace tonalith::formula {
+namespace {
+
+// Running totals down a column take the same values, bit for bit, as the sums walked cell by
+// cell, with text left out and an error raised from its row on.
+TEST(FormulaLoad, RunningTotalsAgreeWithTheWalk) {
+    FormulaBook book({"Sheet1"}, false, 0);
+    constexpr uint32_t Rows = 300;
+    for (uint32_t row = 0; row < Rows; ++row) {
+        if (row == 50)
+            book.setValue(0, row, 0, Value::Str("note"));
+        else if (row == 200)
+            book.setFormula(0, row, 0, "1/0", std::nullopt);
+        else
+            book.setValue(0, row, 0, Value::Num(0.1 * row + 1e-3));
+        const std::string n = std::to_string(row + 1);
+        book.setFormula(0, row, 1, "SUM($A$1:A" + n + ")", std::nullopt);
+        book.setFormula(0, row, 2, "SUM($A$1:A" + n + ",0)", std::nullopt);  // two arguments: walked
+        book.setFormula(0, row, 3, "SUM(A" + n + ":A" + std::to_string(row + 40) + ")", std::nullopt);
+        book.setFormula(0, row, 4, "SUM(A" + n + ":A" + std::to_string(row + 40) + ",0)", std::nullopt);
+    }
+    book.finish();
+    for (uint32_t row = 0; row < Rows; ++row) {
+        for (uint32_t column : {1u, 3u}) {
+            const auto quick = book.calculated(0, row, column);
+            const auto walked = book.calculated(0, row, column + 1);
+            ASSERT_TRUE(quick && walked) << row;
+            ASSERT_EQ(quick->kind, walked->kind) << row << ":" << column;
+            if (quick->kind == Kind::Number)
+                EXPECT_EQ(quick->number, walked->number) << row << ":" << column;
+            else
+                EXPECT_EQ(quick->error, Error::Div0) << row << ":" << column;
+        }
+    }
+    EXPECT_EQ(book.calculated(0, 199, 1)->kind, Kind::Number);
+    EXPECT_EQ(book.calculated(0, 200, 1)->kind, Kind::Error);
 }
 
 }  // namespace

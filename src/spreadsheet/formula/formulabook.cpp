@@ -20,6 +20,10 @@ struct FormulaBook::Deeper {
 
 namespace {
 constexpr int MaxDepth = 48;
+// Shorter ranges are walked; running totals past this many rows in all are not kept (sliding
+// windows, each from a row of its own, would gain nothing from them).
+constexpr uint32_t MinRunningRows = 32;
+constexpr size_t MaxRunningRows = 4u << 20;
 
 bool before(uint32_t rowA, uint32_t columnA, uint32_t rowB, uint32_t columnB) {
     return rowA != rowB ? rowA < rowB : columnA < columnB;
@@ -103,6 +107,9 @@ void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view
 }
 
 void FormulaBook::finish() {
+    // Cells added since may fall inside a running total.
+    m_running.clear();
+    m_runningRows = 0;
     for (Sheet& sheet : m_sheets) {
         std::sort(sheet.hiddenRows.begin(), sheet.hiddenRows.end());
         sheet.hiddenRows.erase(std::unique(sheet.hiddenRows.begin(), sheet.hiddenRows.end()), sheet.hiddenRows.end());
@@ -122,6 +129,17 @@ void FormulaBook::finish() {
                 ++kept;
         }
         held.resize(kept);
+        sheet.rowStarts.clear();
+        if (!held.empty()) {
+            sheet.firstHeldRow = held.front().row;
+            sheet.rowStarts.resize(size_t{held.back().row} - sheet.firstHeldRow + 2);
+            size_t at = 0;
+            for (size_t row = 0; row < sheet.rowStarts.size(); ++row) {
+                while (at < held.size() && held[at].row < sheet.firstHeldRow + row)
+                    ++at;
+                sheet.rowStarts[row] = static_cast<uint32_t>(at);
+            }
+        }
         for (const Slot& slot : sheet.held) {
             sheet.lastRow = std::max(sheet.lastRow, slot.row);
             sheet.lastColumn = std::max(sheet.lastColumn, slot.column);
@@ -136,17 +154,27 @@ void FormulaBook::finish() {
     }
 }
 
+size_t FormulaBook::Sheet::lower(uint32_t row, uint32_t column) const {
+    if (rowStarts.empty() || row < firstHeldRow)
+        return 0;
+    const size_t index = size_t{row} - firstHeldRow;
+    if (index + 1 >= rowStarts.size())
+        return held.size();
+    const auto first = held.begin() + rowStarts[index];
+    const auto last = held.begin() + rowStarts[index + 1];
+    return static_cast<size_t>(
+        std::lower_bound(first, last, column, [](const Slot& slot, uint32_t wanted) { return slot.column < wanted; }) -
+        held.begin());
+}
+
 const FormulaBook::Slot* FormulaBook::find(uint32_t sheet, uint32_t row, uint32_t column) const {
     if (sheet >= m_sheets.size())
         return nullptr;
-    const auto& held = m_sheets[sheet].held;
-    const auto found = std::lower_bound(held.begin(), held.end(), std::pair{row, column},
-                                        [](const Slot& slot, const std::pair<uint32_t, uint32_t>& place) {
-                                            return before(slot.row, slot.column, place.first, place.second);
-                                        });
-    if (found == held.end() || found->row != row || found->column != column)
+    const Sheet& data = m_sheets[sheet];
+    const size_t at = data.lower(row, column);
+    if (at >= data.held.size() || data.held[at].row != row || data.held[at].column != column)
         return nullptr;
-    return &*found;
+    return &data.held[at];
 }
 
 FormulaBook::Slot* FormulaBook::find(uint32_t sheet, uint32_t row, uint32_t column) {
@@ -240,14 +268,9 @@ uint32_t FormulaBook::lastColumn(uint32_t sheet) const {
 void FormulaBook::forEach(const Area& area, const Visit& visit) {
     if (area.sheet >= m_sheets.size())
         return;
+    const Sheet& sheet = m_sheets[area.sheet];
     auto& held = m_sheets[area.sheet].held;
-    auto lower = [&](uint32_t row, uint32_t column) {
-        return static_cast<size_t>(std::lower_bound(held.begin(), held.end(), std::pair{row, column},
-                                                    [](const Slot& slot, const std::pair<uint32_t, uint32_t>& place) {
-                                                        return before(slot.row, slot.column, place.first, place.second);
-                                                    }) -
-                                   held.begin());
-    };
+    auto lower = [&](uint32_t row, uint32_t column) { return sheet.lower(row, column); };
     size_t at = lower(area.firstRow, area.firstColumn);
     while (at < held.size() && held[at].row <= area.lastRow) {
         Slot& slot = held[at];
@@ -268,6 +291,51 @@ void FormulaBook::forEach(const Area& area, const Visit& visit) {
         visit(slot.row, slot.column, slot.value, subtotal);
         ++at;
     }
+}
+
+}  // namespace tonalith::formula
+
+namespace tonalith::formula {
+
+std::optional<Cells::ColumnTotal> FormulaBook::columnTotal(const Area& area) {
+    if (area.sheet >= m_sheets.size() || area.firstColumn != area.lastColumn ||
+        area.lastRow - area.firstRow < MinRunningRows)
+        return std::nullopt;
+    Sheet& sheet = m_sheets[area.sheet];
+    if (sheet.held.empty() || sheet.held.back().row < area.firstRow)
+        return ColumnTotal{};
+    const uint32_t last = std::min(area.lastRow, sheet.held.back().row);
+    const size_t rows = size_t{last} - area.firstRow + 1;
+    const auto key = std::tuple{area.sheet, area.firstColumn, area.firstRow};
+    auto found = m_running.find(key);
+    if (found == m_running.end()) {
+        if (m_runningRows + rows > MaxRunningRows)
+            return std::nullopt;
+        found = m_running.emplace(key, RunningTotal{}).first;
+    }
+    RunningTotal& running = found->second;
+    if (running.sums.size() < rows && m_runningRows + (rows - running.sums.size()) > MaxRunningRows)
+        return std::nullopt;
+    while (running.sums.size() < rows) {
+        const auto row = static_cast<uint32_t>(area.firstRow + running.sums.size());
+        double total = running.sums.empty() ? 0 : running.sums.back();
+        const size_t at = sheet.lower(row, area.firstColumn);
+        if (at < sheet.held.size() && sheet.held[at].row == row && sheet.held[at].column == area.firstColumn) {
+            Slot& slot = sheet.held[at];
+            settle(area.sheet, slot);  // a chain too deep throws here, before anything is kept
+            if (slot.value.kind == Kind::Number) {
+                total += slot.value.number;
+            } else if (slot.value.kind == Kind::Error && running.errorRow == UINT32_MAX) {
+                running.errorRow = row;
+                running.error = slot.value.error;
+            }
+        }
+        running.sums.push_back(total);
+        ++m_runningRows;
+    }
+    if (running.errorRow <= last)
+        return ColumnTotal{0, running.error};
+    return ColumnTotal{running.sums[rows - 1], std::nullopt};
 }
 
 }  // namespace tonalith::formula

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace tonalith::formula {
@@ -60,6 +61,7 @@ public:
     uint32_t lastRow(uint32_t sheet) const override;
     uint32_t lastColumn(uint32_t sheet) const override;
     bool rowHidden(uint32_t sheet, uint32_t row) const override;
+    std::optional<ColumnTotal> columnTotal(const Area& area) override;
 
 private:
     enum class State : uint8_t { Fresh, Waiting, Running, Done };
@@ -82,6 +84,12 @@ private:
         uint32_t lastColumn = 0;
         std::map<uint32_t, int32_t> groups;  // shared formula group -> program
         std::vector<uint32_t> hiddenRows;    // in order once finished
+        // Where each row's cells start in held, from the first held row on, and one past the
+        // last: a cell is found among its row's cells, not among all the sheet's.
+        uint32_t firstHeldRow = 0;
+        std::vector<uint32_t> rowStarts;
+        // The first slot at or after (row, column), in held order.
+        size_t lower(uint32_t row, uint32_t column) const;
     };
     struct Deeper;
 
@@ -99,6 +107,15 @@ private:
     std::vector<FormulaCell> m_formulas;
     std::vector<std::shared_ptr<const Program>> m_programs;
     int m_depth = 0;
+    // Running totals of a column from one row down, by (sheet, column, first row): the total
+    // up to each row, and the first error's row.
+    struct RunningTotal {
+        std::vector<double> sums;
+        uint32_t errorRow = UINT32_MAX;
+        Error error = Error::Value;
+    };
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, RunningTotal> m_running;
+    size_t m_runningRows = 0;  // held in all running totals
 };
 
 }  // namespace tonalith::formula

@@ -25,6 +25,14 @@ public:
     virtual uint32_t lastColumn(uint32_t sheet) const = 0;
     // Whether the row is hidden, which SUBTOTAL 101-111 leaves out.
     virtual bool rowHidden(uint32_t sheet, uint32_t row) const = 0;
+    // The sum of the numbers of a one-column area as SUM adds them, row by row, or the first
+    // error in it; empty where the cells keep no running total for it. Ranges that grow down
+    // a column from one row (SUM($A$1:A2) filled down) then cost a step each, not a walk.
+    struct ColumnTotal {
+        double sum = 0;
+        std::optional<Error> error;
+    };
+    virtual std::optional<ColumnTotal> columnTotal(const Area&) { return std::nullopt; }
 };
 
 // Where a function is called from.

@@ -112,7 +112,16 @@ double median(std::vector<double> numbers) {
 
 }  // namespace
 
-Operand FnSum(std::span<Operand> a, CallContext& c) { return number(sum(Numbers(a, c))); }
+Operand FnSum(std::span<Operand> a, CallContext& c) {
+    if (a.size() == 1 && a[0].form == Operand::Form::Range && a[0].area.firstColumn == a[0].area.lastColumn) {
+        if (const auto total = c.cells.columnTotal(a[0].area)) {
+            if (total->error)
+                Fail(*total->error);
+            return number(total->sum);
+        }
+    }
+    return number(sum(Numbers(a, c)));
+}
 Operand FnAverage(std::span<Operand> a, CallContext& c) { return number(average(Numbers(a, c))); }
 Operand FnMin(std::span<Operand> a, CallContext& c) { return number(extreme(Numbers(a, c), false)); }
 Operand FnMax(std::span<Operand> a, CallContext& c) { return number(extreme(Numbers(a, c), true)); }
