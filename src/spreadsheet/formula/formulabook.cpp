@@ -98,6 +98,15 @@ const Program* FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t co
     return program;
 }
 
+void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::shared_ptr<const Program> program,
+                             std::optional<Value> stored) {
+    if (sheet >= m_sheets.size())
+        return;
+    m_programs.push_back(std::move(program));
+    m_formulas.push_back({static_cast<int32_t>(m_programs.size() - 1), std::move(stored), std::nullopt});
+    m_sheets[sheet].held.push_back({row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, false, {}});
+}
+
 void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
     if (sheet >= m_sheets.size() || text.empty())
         return;

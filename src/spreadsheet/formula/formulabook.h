@@ -39,6 +39,9 @@ public:
     // its group only.
     const Program* setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text,
                               std::optional<Value> stored, std::optional<Shared> shared = std::nullopt);
+    // A formula already compiled, not of a shared group.
+    void setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::shared_ptr<const Program> program,
+                    std::optional<Value> stored);
     // The program of a shared formula group, once its text is known.
     const Program* groupProgram(uint32_t sheet, uint32_t group) const;
     // A cell that holds something but is not loaded: ranges still end where the sheet's data ends.

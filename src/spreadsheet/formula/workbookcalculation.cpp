@@ -100,21 +100,24 @@ void WorkbookCalculation::want(const Program* program, uint32_t sheet, uint32_t 
     }
 }
 
-void WorkbookCalculation::wantPending(uint32_t row, uint32_t column, const FormulaSource& formula) {
+std::shared_ptr<const Program> WorkbookCalculation::wantPending(uint32_t row, uint32_t column,
+                                                                const FormulaSource& formula) {
     if (formula.spansCells) {
         m_wanted[m_sheet].add(Box{row, column, row, column});
-        return;
+        return nullptr;
     }
     const auto findSheet = [this](std::string_view name) { return FindSheet(m_sheetNames, name); };
     if (!formula.text.empty()) {
         auto program = std::make_shared<const Program>(Compile(formula.text, row, column, findSheet));
         want(program.get(), m_sheet, row, column);
-        if (formula.shared)
-            m_groups.emplace(formula.group, std::move(program));
-        return;
+        if (!formula.shared)
+            return program;
+        m_groups.emplace(formula.group, std::move(program));
+        return nullptr;
     }
     const auto group = m_groups.find(formula.group);
     want(group == m_groups.end() ? nullptr : group->second.get(), m_sheet, row, column);
+    return nullptr;
 }
 
 bool WorkbookCalculation::count(const std::optional<Value>& value) {
@@ -130,6 +133,20 @@ bool WorkbookCalculation::count(const std::optional<Value>& value) {
     return true;
 }
 
+const WorkbookCalculation::Pending* WorkbookCalculation::compiled(uint32_t row, uint32_t column) {
+    if (m_sheet != m_pendingSheet)
+        return nullptr;
+    // The sheet is read again in the same order: pending formulas already loaded are passed by.
+    while (m_nextPending < m_pending.size() &&
+           (m_pending[m_nextPending].row < row ||
+            (m_pending[m_nextPending].row == row && m_pending[m_nextPending].column < column)))
+        ++m_nextPending;
+    if (m_nextPending == m_pending.size() || m_pending[m_nextPending].row != row ||
+        m_pending[m_nextPending].column != column || !m_pending[m_nextPending].program)
+        return nullptr;
+    return &m_pending[m_nextPending++];
+}
+
 bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, const FormulaSource* formula,
                                std::optional<Value> stored) {
     const bool calculate = formula && (m_fullCalcOnLoad || !stored);
@@ -140,8 +157,7 @@ bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, cons
                                                      return FindSheet(m_sheetNames, name);
                                                  })));
         if (calculate) {
-            m_pending.push_back({row, column, style, stored});
-            wantPending(row, column, *formula);
+            m_pending.push_back({row, column, style, stored, wantPending(row, column, *formula)});
         }
         return calculate;
     }
@@ -158,7 +174,11 @@ bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, cons
     if (!count(stored))
         return true;
     if (calculate && formula->spansCells) {
-        m_book->setFormula(m_sheet, row, column, {}, std::move(stored));  // without a text it is not calculated
+        m_book->setFormula(m_sheet, row, column, std::string_view{},
+                           std::move(stored));  // without a text it is not calculated
+    } else if (const Pending* pending = calculate && !formula->shared ? compiled(row, column) : nullptr) {
+        m_book->setFormula(m_sheet, row, column, pending->program, std::move(stored));
+        want(pending->program.get(), m_sheet, row, column);
     } else if (calculate) {
         std::optional<FormulaBook::Shared> shared;
         if (formula->shared)
@@ -232,9 +252,11 @@ void WorkbookCalculation::readSheet(size_t index, SheetTextBuilder& out, const s
     m_groups.clear();
     if (m_pending.empty())
         return;
+    m_pendingSheet = static_cast<uint32_t>(index);
+    m_nextPending = 0;
+    load(readSheet);
     std::vector<Pending> pending = std::move(m_pending);
     m_pending.clear();
-    load(readSheet);
     static const CellFormat general;
     CellSink sink(out, path);
     const auto show = [&](const Pending& cell, const Value& value, const CellFormat& format) {

@@ -79,6 +79,9 @@ private:
         uint32_t column;
         size_t style;
         std::optional<Value> stored;
+        // Compiled once, while the sheet is read for its text, and used again when it is
+        // loaded into the book (not for shared formulas, whose group the book keeps).
+        std::shared_ptr<const Program> program;
     };
     // A rectangle of one sheet; empty while first > last.
     struct Box {
@@ -98,7 +101,9 @@ private:
     void want(const Program* program, uint32_t sheet, uint32_t row, uint32_t column);
     void wantWhole(uint32_t sheet);
     // A formula to calculate found while the sheet is read for its text.
-    void wantPending(uint32_t row, uint32_t column, const FormulaSource& formula);
+    std::shared_ptr<const Program> wantPending(uint32_t row, uint32_t column, const FormulaSource& formula);
+    // The pending formula at (row, column) of the sheet being calculated, compiled already.
+    const Pending* compiled(uint32_t row, uint32_t column);
     // Adds a cell to the book unless the ceiling is reached.
     bool count(const std::optional<Value>& value);
 
@@ -110,6 +115,9 @@ private:
     bool m_filling = false;
     uint32_t m_sheet = 0;
     std::vector<Pending> m_pending;
+    // While the sheet being calculated is loaded: its next pending formula, in reading order.
+    size_t m_nextPending = 0;
+    uint32_t m_pendingSheet = 0;
     size_t m_notCalculated = 0;
     std::vector<Box> m_wanted;  // by sheet
     std::vector<Box> m_loaded;  // by sheet
