@@ -21,8 +21,10 @@ trap 'rm -rf "$work"' EXIT
 measure() {
   local field="$1" file="$2" best=""
   for _ in 1 2 3; do
-    local value
-    value="$("$program" read "$file" | tee /dev/stderr | sed -n "s/.*$field=\([0-9.]*\).*/\1/p")"
+    local output value
+    output="$("$program" read "$file")"
+    echo "$output" | head -n 1 >&2
+    value="$(echo "$output" | sed -n "s/.*$field=\([0-9.]*\).*/\1/p")"
     if [ -z "$best" ] || awk "BEGIN { exit !($value < $best) }"; then best="$value"; fi
   done
   echo "$best"
