@@ -287,6 +287,88 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
     }
 }
 
+// A range is as large as it is written: its cells past the sheet's data are empty cells of it,
+// on sheets of any size.
+TEST(FormulaEvaluator, RangesPastTheDataAreEmptyCells) {
+    const Case cases[] = {
+        {"VLOOKUP(20,A1:F3,6,FALSE)", "0"},
+        {"HLOOKUP(10,A1:B30,20,FALSE)", "0"},
+        {"VLOOKUP(20,A1:F3,7,FALSE)", "#REF!"},
+        {"INDEX(A1:A100,50)", "0"},
+        {"COUNTIF(A1:A100,\"\")", "95"},
+        {"COUNTIF(B1:B100,\"<>5\")", "100"},
+        {"COUNTIFS(A1:A100,\"\",B1:B100,\"\")", "95"},
+        {"COUNTIFS(A1:A100,\"\",B1:B100,\"<0\")", "0"},
+        {"SUMIF(D1:D100,\"<>x\",A1:A100)", "60"},
+        {"SUMPRODUCT(--(A1:A100=\"\"))", "95"},
+        {"SUMPRODUCT((A1:A100>15)*(A1:A100<100))", "2"},
+        {"COUNTBLANK(A1:D100)", "384"},
+        // Sheets of other sizes: the other sheet's data ends in row 5.
+        {"_xlfn.XLOOKUP(30,A1:A10,'My Sheet'!A1:A10)", "0"},
+        {"_xlfn.XLOOKUP(10,A1:A10,'My Sheet'!A1:A10)", "100"},
+        {"SUMPRODUCT(A1:A10,'My Sheet'!A1:A10)", "1000"},
+        {"SUMPRODUCT(A1:A10,'My Sheet'!A1:A9)", "#VALUE!"},
+        // Empty cells in the order they stand.
+        {"_xlfn.TEXTJOIN(\"-\",FALSE,C3:F4)", "\"cherry-2---  a  b -TRUE--\""},
+        {"_xlfn.TEXTJOIN(\",\",FALSE,A5:A8)", "\",TRUE,,\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Inside an argument that takes an array, a function given a range or an array for one value
+// is called for each of its values; elsewhere it takes the cell of its own row or column.
+TEST(FormulaEvaluator, FunctionsOverArraysWhereArraysAreWorkedOut) {
+    const Case cases[] = {
+        {"SUMPRODUCT(--ISNUMBER(A1:A6))", "3"},
+        {"SUMPRODUCT(LEN(C1:C3))", "17"},
+        {"SUMPRODUCT(LEN(A1:A100))", "14"},
+        {"SUMPRODUCT(--(LEN(A1:A100)=0))", "95"},
+        {"SUMPRODUCT(IF(A1:A3>15,1,0))", "2"},
+        {"SUMPRODUCT(ROUND(B1:B3,0))", "2"},
+        {"SUMPRODUCT(--ISNUMBER(SEARCH(\"an\",C1:C3)))", "1"},
+        {"SUMPRODUCT(--ISBLANK(A1:A10))", "5"},
+        {"SUMPRODUCT(COUNTIF(A1:A6,{10,30,99}))", "2"},
+        {"SUMPRODUCT(LEN({\"ab\",\"cde\"})*{1;2})", "15"},
+        {"INDEX(LEN(C1:C3),2)", "6"},
+        {"MATCH(6,LEN(C1:C3),0)", "2"},
+        {"SUMPRODUCT(ISERROR(1/(A1:A3-20))*1)", "1"},
+        // Not inside such an argument: the range gives the cell in the formula's row, and none
+        // is in row 10 here.
+        {"LEN(C1:C3)", "#VALUE!"},
+        {"SUM(LEN(C1:C3))", "#VALUE!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Over ranges as large as a sheet, the work grows with the cells that hold something.
+TEST(FormulaEvaluator, WholeSheetRangesCostWhatTheyHold) {
+    const Case cases[] = {
+        {"COUNTIF(S!A1:XFD1048576,\"\")", "17179869182"},
+        {"COUNTIF(S!A1:XFD1048576,\"<>x\")", "17179869184"},
+        {"COUNTIFS(S!A1:XFD1048576,\"\",S!A1:XFD1048576,\"<>b\")", "17179869182"},
+        {"SUMIF(S!A1:XFD1048576,\"<>x\")", "0"},
+        {"COUNTBLANK(S!A:XFD)", "17179869182"},
+        {"_xlfn.TEXTJOIN(\",\",TRUE,S!A1:XFD1048576)", "\"a,b\""},
+        {"_xlfn.TEXTJOIN(\",\",FALSE,S!A1:XFD1048576)", "#VALUE!"},
+        {"SUMPRODUCT(--(S!A1:A1000=\"\"))", "999"},
+        {"SUMPRODUCT(--ISBLANK(S!B1:B1000))", "1000"},
+        {"SUMPRODUCT(S!A:XFD,S!A:XFD)", "0"},
+        {"SUMPRODUCT(--(S!A:XFD=\"\"))", "(not calculated)"},
+    };
+    for (const Case& c : cases) {
+        FormulaBook book({"S", "T"}, false, 0);
+        book.setValue(0, 0, 0, Value::Str("a"));
+        book.setValue(0, 1048575, 16383, Value::Str("b"));
+        book.setFormula(1, 0, 0, c.formula, std::nullopt);
+        book.finish();
+        EXPECT_EQ(shown(book.calculated(1, 0, 0)), c.result) << "=" << c.formula;
+    }
+}
+
 // Formulas that read formulas: shared formulas shift their relative references, long chains
 // are followed past any stack depth, and loops are found rather than given a value.
 TEST(FormulaEvaluator, FollowsFormulasThroughChainsSharedGroupsAndLoops) {

@@ -50,13 +50,30 @@ struct Area {
     uint32_t columns() const { return lastColumn - firstColumn + 1; }
 };
 
-// Values in rows, as array arithmetic and array constants make them.
+// Values in rows, as array arithmetic and array constants make them. Only the top-left block
+// that can differ is stored: an array made from a range past its sheet's data (A1:A100 with
+// data in A1:A3) has the same value, `rest`, at every position beyond that block, so that its
+// cost grows with the cells that hold something, not with its area.
 struct Array {
     uint32_t rows = 0;
     uint32_t columns = 0;
-    std::vector<Value> cells;  // row by row
+    uint32_t heldRows = 0;
+    uint32_t heldColumns = 0;
+    std::vector<Value> cells;  // the held block, row by row
+    Value rest;
 
-    const Value& at(uint32_t row, uint32_t column) const { return cells[size_t{row} * columns + column]; }
+    // An array whose every position is stored.
+    static std::shared_ptr<Array> Full(uint32_t rows, uint32_t columns) {
+        auto array = std::make_shared<Array>();
+        array->rows = array->heldRows = rows;
+        array->columns = array->heldColumns = columns;
+        return array;
+    }
+    const Value& at(uint32_t row, uint32_t column) const {
+        return row < heldRows && column < heldColumns ? cells[size_t{row} * heldColumns + column] : rest;
+    }
+    uint64_t size() const { return uint64_t{rows} * columns; }
+    uint64_t restCount() const { return size() - uint64_t{heldRows} * heldColumns; }
 };
 
 // What sits on the evaluator's stack: a single value, a reference to cells, or an array.
