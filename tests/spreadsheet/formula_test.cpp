@@ -233,6 +233,8 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"WEEKDAY(D1,2)", "1"},
         {"WEEKDAY(D1,3)", "0"},
         {"WEEKDAY(D1,16)", "3"},
+        {"WEEKDAY(1,1E+300)", "#NUM!"},
+        {"SUBTOTAL(1E+300,A1:A3)", "#NUM!"},
         {"DAY(60)", "29"},
         {"TODAY()", "45500"},
         {"NOW()", "45500.25"},
@@ -250,6 +252,11 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"VLOOKUP(25,A1:C3,2)", "2.5"},
         {"VLOOKUP(5,A1:C3,2)", "#N/A"},
         {"VLOOKUP(20,A1:C3,4,FALSE)", "#REF!"},
+        // Approximate lookups search by halves, so unsorted values give Excel's answer.
+        {"VLOOKUP(35,{10,\"a\";90,\"b\";20,\"c\";30,\"d\";40,\"e\"},2)", "\"d\""},
+        {"MATCH(35,{10,90,20,30,40})", "4"},
+        {"MATCH(5,{30,20,10},-1)", "3"},
+        {"HLOOKUP(\"b\",{\"a\",\"z\",\"c\";1,2,3},2)", "1"},
         {"HLOOKUP(\"banana\",C2:D3,2,FALSE)", "\"cherry\""},
         {"MATCH(\"b*\",C1:C3,0)", "2"},
         {"MATCH(25,A1:A3)", "2"},
@@ -367,6 +374,72 @@ TEST(FormulaEvaluator, WholeSheetRangesCostWhatTheyHold) {
         book.finish();
         EXPECT_EQ(shown(book.calculated(1, 0, 0)), c.result) << "=" << c.formula;
     }
+}
+
+// Text becomes a number where Excel converts it: dates, times, fractions and bracketed numbers
+// as well as plain numbers, in formulas and in criteria.
+TEST(FormulaEvaluator, TextThatIsADateOrATimeIsANumber) {
+    const Case cases[] = {
+        {"\"2024-03-01\"+1", "45353"},
+        {"VALUE(\"12:00\")", "0.5"},
+        {"YEAR(\"March 5, 2024\")", "2024"},
+        {"EDATE(\"2024-01-31\",12)", "45688"},
+        {"HOUR(\"3:30 PM\")", "15"},
+        {"VALUE(\"3/1/2024\")&\"/\"&VALUE(\"5-Mar-24\")&\"/\"&VALUE(\"Mar 5 2024\")", "\"45352/45356/45356\""},
+        {"VALUE(\"2024-03-01 18:00\")", "45352.75"},
+        {"VALUE(\"1/2\")", "45293"},
+        {"VALUE(\"1 1/2\")", "1.5"},
+        {"\"0 1/4\"+0", "0.25"},
+        {"VALUE(\"(5)\")", "-5"},
+        {"VALUE(\"($1,000)\")", "-1000"},
+        {"VALUE(\"2/30/2024\")", "#VALUE!"},
+        {"VALUE(\"25:00\")", "#VALUE!"},
+        {"VALUE(\"13:00 PM\")", "#VALUE!"},
+        {"\"Mar\"+1", "#VALUE!"},
+        {"COUNTIF(D1:D4,\">2024-01-01\")", "1"},
+        {"SUMIFS(A1:A4,D1:D4,\">=1/1/2024\")", "10"},
+        {"COUNTIF(D1:D4,\"<1:00 PM\")", "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// A formula ending in an addition or a subtraction whose sides cancel to 15 digits is 0, as
+// Excel shows it; inside the formula the difference stands.
+TEST(FormulaEvaluator, SumsThatCancelAreZero) {
+    const Case cases[] = {
+        {"0.1+0.2-0.3", "0"},
+        {"0.5-0.4-0.1", "0"},
+        {"1-0.9-0.1", "0"},
+        {"(1E+15+0.3)-1E+15", "0"},
+        {"1*(0.5-0.4-0.1)", "-2.77555756156289E-17"},
+        {"1E-20+1E-20", "2E-20"},
+        {"3-1", "2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Errors as criteria, and the cell of a whole column in the formula's own row on another sheet.
+TEST(FormulaEvaluator, ErrorCriteriaAndColumnsOfOtherSheets) {
+    FormulaBook book({"Data", "Report"}, false, 0);
+    book.setFormula(0, 0, 7, "1/0", std::nullopt);
+    book.setValue(0, 1, 7, Value::Err(Error::Div0));
+    book.setValue(0, 2, 7, Value::Err(Error::NA));
+    book.setValue(0, 234, 0, Value::Num(7));
+    const Case cases[] = {
+        {"COUNTIF(Data!H1:H3,\"#DIV/0!\")", "2"},
+        {"COUNTIF(Data!H1:H3,\"<>#N/A\")", "2"},
+        {"Data!A:A", "7"},
+        {"ABS(Data!A:A)", "7"},
+    };
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        book.setFormula(1, 234, i, cases[i].formula, std::nullopt);
+    book.finish();
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shown(book.calculated(1, 234, i)), cases[i].result) << "=" << cases[i].formula;
 }
 
 // Formulas that read formulas: shared formulas shift their relative references, long chains

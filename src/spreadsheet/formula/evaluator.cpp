@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace tonalith::formula {
 namespace {
@@ -121,12 +123,31 @@ Operand elementwise(Op op, const Operand* a, const Operand* b, CallContext& cont
     }
 }
 
+// Excel's last step of a formula that ends in an addition or a subtraction: when the two sides
+// cancel to 15 significant digits, the result is 0 rather than their rounding error
+// (0.1+0.2-0.3, 1E+15+0.3-1E+15). Only the formula's own result is adjusted, not what another
+// operation takes (1*(0.1+0.2-0.3)).
+Value nearZero(Op op, const Value& a, const Value& b, Value result) {
+    if ((op != Op::Add && op != Op::Subtract) || result.kind != Kind::Number || result.number == 0 ||
+        a.kind != Kind::Number || b.kind != Kind::Number)
+        return result;
+    auto digits = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14e", value);
+        return std::string(text);
+    };
+    if (digits(a.number) == digits(op == Op::Add ? -b.number : b.number))
+        result.number = 0;
+    return result;
+}
+
 }  // namespace
 
 Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row, uint32_t column) {
     if (!program.supported)
         return Value::Err(Error::Unsupported);
     CallContext context{*this, sheet, row, column, m_date1904, m_now};
+    const TextDates textDates(m_date1904, m_now);
     std::vector<Operand> stack;
     stack.reserve(8);
     for (const Instruction& instruction : program.code) {
@@ -175,9 +196,14 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
             Operand right = std::move(stack.back());
             stack.pop_back();
             Operand& left = stack.back();
-            left = HoldsMany(left) || HoldsMany(right)
-                       ? elementwise(instruction.op, &left, &right, context)
-                       : Operand::Of(arithmetic(instruction.op, Single(left, context), Single(right, context)));
+            if (HoldsMany(left) || HoldsMany(right)) {
+                left = elementwise(instruction.op, &left, &right, context);
+                break;
+            }
+            const Value x = Single(left, context), y = Single(right, context);
+            left = Operand::Of(arithmetic(instruction.op, x, y));
+            if (&instruction == &program.code.back())
+                left.value = nearZero(instruction.op, x, y, std::move(left.value));
             break;
         }
         }

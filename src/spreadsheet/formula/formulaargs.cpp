@@ -17,12 +17,10 @@ Value Single(const Operand& arg, CallContext& context) {
     if (area.firstRow == area.lastRow && area.firstColumn == area.lastColumn)
         return context.cells.cell(area.sheet, area.firstRow, area.firstColumn);
     // Excel's implicit intersection: the cell of a column range in the formula's own row, or
-    // of a row range in its own column.
-    if (area.firstColumn == area.lastColumn && context.sheet == area.sheet && context.row >= area.firstRow &&
-        context.row <= area.lastRow)
+    // of a row range in its own column, on whichever sheet the range is.
+    if (area.firstColumn == area.lastColumn && context.row >= area.firstRow && context.row <= area.lastRow)
         return context.cells.cell(area.sheet, context.row, area.firstColumn);
-    if (area.firstRow == area.lastRow && context.sheet == area.sheet && context.column >= area.firstColumn &&
-        context.column <= area.lastColumn)
+    if (area.firstRow == area.lastRow && context.column >= area.firstColumn && context.column <= area.lastColumn)
         return context.cells.cell(area.sheet, area.firstRow, context.column);
     return Value::Err(Error::Value);
 }
@@ -379,7 +377,10 @@ Criterion::Criterion(const Value& criterion) {
         }
     }
     double number = 0;
-    if (!text.isEmpty() && TextToNumber(text.toStdString(), number)) {
+    if (const Error error = ErrorFromText(text.toStdString()); error != Error::Unsupported) {
+        m_kind = Kind::Error;
+        m_number = static_cast<double>(error);
+    } else if (!text.isEmpty() && TextToNumber(text.toStdString(), number)) {
         m_kind = Kind::Number;
         m_number = number;
     } else if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
@@ -399,6 +400,10 @@ bool Criterion::matches(const Value& value) const {
     if (m_kind == Kind::Empty) {
         const bool empty = value.kind == Kind::Empty || (value.kind == Kind::Text && value.text.empty());
         return m_compare == Compare::NotEqual ? !empty : m_compare == Compare::Equal ? empty : false;
+    }
+    if (m_kind == Kind::Error) {
+        const bool same = value.isError() && static_cast<double>(value.error) == m_number;
+        return m_compare == Compare::Equal ? same : m_compare == Compare::NotEqual ? !same : false;
     }
     int order = 0;
     if (m_kind == Kind::Text) {

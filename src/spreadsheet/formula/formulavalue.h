@@ -91,8 +91,24 @@ struct Operand {
 // A number as Excel turns it into text inside a formula ("&", LEN, CONCAT): up to 15
 // significant digits, no trailing zeros.
 std::string NumberText(double value);
-// Text read as a number the way Excel coerces it ("12", " 1.5e3 ", "50%", "$1,000"); empty
-// when it is not one.
+// Text read as a number the way Excel coerces it ("12", " 1.5e3 ", "50%", "$1,000", "(5)",
+// "1 1/2", and dates and times as TextToDateTime reads them); false when it is not one.
 bool TextToNumber(std::string_view text, double& number);
+// A date, a time or both in text ("2024-03-01", "March 5, 2024", "3:30 PM") as a serial number
+// of the date system that TextDates sets; false when it is none.
+bool TextToDateTime(std::string_view text, double& number);
+// While it lives, dates in text are read in this date system, and a date without a year
+// ("3/1") falls in the year of `now`.
+class TextDates {
+public:
+    TextDates(bool date1904, double now);
+    ~TextDates();
+    TextDates(const TextDates&) = delete;
+    TextDates& operator=(const TextDates&) = delete;
+
+private:
+    bool m_date1904;
+    double m_now;
+};
 
 }  // namespace tonalith::formula

@@ -138,7 +138,7 @@ Operand FnCountBlank(std::span<Operand> a, CallContext& c) {
 }
 
 Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
-    int function = static_cast<int>(NumberArg(a, 0, c));
+    int64_t function = WholeNumber(NumberArg(a, 0, c));
     // 101-111 also leave out hidden rows; 1-11 leave out only rows a filter hides, and this
     // program knows no filters.
     const LeaveOut leave = function > 100 ? LeaveOut::SubtotalsAndHiddenRows : LeaveOut::Subtotals;
