@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/process.h"
 #include "common/taskgroup.h"
+#include "conversion/chunking.h"
 #include "conversion/conversionrun.h"
 #include "conversion/encoder.h"
 #include "conversion/id3tag.h"
@@ -185,6 +186,11 @@ void RunWork::convert(WorkbookReport& book) {
     at(RunLine::Cut, [&] { chunkCount = m_stages.cut(file(QStringLiteral("output.txt")), m_plan.speech.rate); });
     if (chunkCount < 1 || outputPath.isEmpty()) {
         book.failures.push_back({FailureKind::NoText, {}});
+        return;
+    }
+    // Silence would pass for a conversion, and replace a good MP3 from an earlier run.
+    if (!ChunksSaySomething(file(QStringLiteral("output.txt")), chunkCount)) {
+        NothingSpoken(book);
         return;
     }
     m_progress.chunkCount = chunkCount;
