@@ -40,6 +40,15 @@ inline constexpr uint64_t MaxSheetTextBytes = 48ull << 20;
 inline constexpr uint64_t MaxCellsPerWorkbook = 4ull << 20;
 inline constexpr uint64_t MaxWorkbookTextBytes = 48ull << 20;
 #endif
+// Cells read into the formula book to calculate formulas, beside the sheet being read: each
+// takes some 64 bytes (and twice that while the book grows), its text as much again where
+// longer than 15 bytes, so the book stays within about 128 MB of cells and 32 MB of text.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr uint64_t MaxFormulaBookCells = 256ull << 10;
+#else
+inline constexpr uint64_t MaxFormulaBookCells = 1ull << 20;
+#endif
+inline constexpr uint64_t MaxFormulaBookTextBytes = 32ull << 20;
 inline constexpr uint64_t MaxMergedAreas = 1ull << 20;
 inline constexpr uint64_t MaxSharedStrings = 2ull << 20;
 inline constexpr uint64_t MaxSharedStringBytes = 32ull << 20;

@@ -31,12 +31,28 @@ FormulaBook::FormulaBook(std::vector<std::string> sheetNames, bool date1904, dou
 
 FormulaBook::~FormulaBook() = default;
 
-std::optional<uint32_t> FormulaBook::sheetNamed(std::string_view name) const {
+std::optional<uint32_t> FindSheet(const std::vector<std::string>& names, std::string_view name) {
     const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    for (size_t i = 0; i < m_names.size(); ++i)
-        if (QString::fromStdString(m_names[i]).compare(wanted, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < names.size(); ++i)
+        if (QString::fromStdString(names[i]).compare(wanted, Qt::CaseInsensitive) == 0)
             return static_cast<uint32_t>(i);
     return std::nullopt;
+}
+
+std::optional<uint32_t> FormulaBook::sheetNamed(std::string_view name) const { return FindSheet(m_names, name); }
+
+void FormulaBook::noteCell(uint32_t sheet, uint32_t row, uint32_t column) {
+    if (sheet >= m_sheets.size())
+        return;
+    m_sheets[sheet].lastRow = std::max(m_sheets[sheet].lastRow, row);
+    m_sheets[sheet].lastColumn = std::max(m_sheets[sheet].lastColumn, column);
+}
+
+const Program* FormulaBook::groupProgram(uint32_t sheet, uint32_t group) const {
+    if (sheet >= m_sheets.size())
+        return nullptr;
+    const auto found = m_sheets[sheet].groups.find(group);
+    return found == m_sheets[sheet].groups.end() ? nullptr : m_programs[static_cast<size_t>(found->second)].get();
 }
 
 void FormulaBook::setValue(uint32_t sheet, uint32_t row, uint32_t column, Value value, bool subtotal) {
@@ -57,10 +73,10 @@ bool FormulaBook::rowHidden(uint32_t sheet, uint32_t row) const {
     return std::binary_search(rows.begin(), rows.end(), row);
 }
 
-void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text,
-                             std::optional<Value> stored, std::optional<Shared> shared) {
+const Program* FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text,
+                                       std::optional<Value> stored, std::optional<Shared> shared) {
     if (sheet >= m_sheets.size())
-        return;
+        return nullptr;
     FormulaCell formula;
     formula.stored = std::move(stored);
     if (!text.empty()) {
@@ -72,8 +88,10 @@ void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std:
     } else if (shared) {
         formula.group = shared->group;
     }
+    const Program* program = formula.program >= 0 ? m_programs[static_cast<size_t>(formula.program)].get() : nullptr;
     m_formulas.push_back(std::move(formula));
     m_sheets[sheet].held.push_back({row, column, static_cast<int32_t>(m_formulas.size() - 1), State::Fresh, false, {}});
+    return program;
 }
 
 void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
@@ -87,6 +105,7 @@ void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view
 void FormulaBook::finish() {
     for (Sheet& sheet : m_sheets) {
         std::sort(sheet.hiddenRows.begin(), sheet.hiddenRows.end());
+        sheet.hiddenRows.erase(std::unique(sheet.hiddenRows.begin(), sheet.hiddenRows.end()), sheet.hiddenRows.end());
         auto& held = sheet.held;
         const auto order = [](const Slot& a, const Slot& b) { return before(a.row, a.column, b.row, b.column); };
         // Readers give cells row by row; only cells that came out of order cost a sort.

@@ -15,6 +15,9 @@
 
 namespace tonalith::formula {
 
+// The sheet of that name among names, case-insensitively.
+std::optional<uint32_t> FindSheet(const std::vector<std::string>& names, std::string_view name);
+
 class FormulaBook final : public Cells {
 public:
     // now: the serial number of this moment in the workbook's date system.
@@ -31,11 +34,18 @@ public:
     struct Shared {
         uint32_t group = 0;
     };
-    void setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text, std::optional<Value> stored,
-                    std::optional<Shared> shared = std::nullopt);
+    // Returns the formula's compiled program, or null for a cell of a shared group that names
+    // its group only.
+    const Program* setFormula(uint32_t sheet, uint32_t row, uint32_t column, std::string_view text,
+                              std::optional<Value> stored, std::optional<Shared> shared = std::nullopt);
+    // The program of a shared formula group, once its text is known.
+    const Program* groupProgram(uint32_t sheet, uint32_t group) const;
+    // A cell that holds something but is not loaded: ranges still end where the sheet's data ends.
+    void noteCell(uint32_t sheet, uint32_t row, uint32_t column);
     // The text of a shared formula group whose first cell keeps its stored result.
     void setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column);
-    // Before the first result: puts the cells in order.
+    // Before the first result: puts the cells in order. Cells may be added after results were
+    // given; finish() again before the next one.
     void finish();
 
     // The calculated result of a formula cell; empty when it cannot be calculated (then the

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace tonalith::formula {
 namespace {
 
@@ -19,32 +21,154 @@ double nowSerial(bool date1904) {
 
 }  // namespace
 
-WorkbookCalculation::WorkbookCalculation(std::vector<std::string> sheetNames, bool date1904, bool fullCalcOnLoad)
-    : m_sheetNames(std::move(sheetNames)), m_date1904(date1904), m_fullCalcOnLoad(fullCalcOnLoad) {}
+// Rounds of following references before the sheets still growing are read whole: a chain of
+// formulas each reaching a little further would otherwise cost a reading per link.
+constexpr int MaxRounds = 4;
+
+WorkbookCalculation::WorkbookCalculation(std::vector<std::string> sheetNames, bool date1904, bool fullCalcOnLoad,
+                                         uint64_t cellCeiling)
+    : m_sheetNames(std::move(sheetNames)),
+      m_date1904(date1904),
+      m_fullCalcOnLoad(fullCalcOnLoad),
+      m_cellCeiling(cellCeiling),
+      m_wanted(m_sheetNames.size()),
+      m_loaded(m_sheetNames.size()) {}
 
 WorkbookCalculation::~WorkbookCalculation() = default;
+
+bool WorkbookCalculation::Box::covers(const Box& other) const {
+    return other.empty() || (!empty() && other.firstRow >= firstRow && other.lastRow <= lastRow &&
+                             other.firstColumn >= firstColumn && other.lastColumn <= lastColumn);
+}
+
+void WorkbookCalculation::Box::add(const Box& other) {
+    if (other.empty())
+        return;
+    firstRow = std::min(firstRow, other.firstRow);
+    firstColumn = std::min(firstColumn, other.firstColumn);
+    lastRow = std::max(lastRow, other.lastRow);
+    lastColumn = std::max(lastColumn, other.lastColumn);
+}
+
+void WorkbookCalculation::wantWhole(uint32_t sheet) {
+    if (sheet < m_wanted.size())
+        m_wanted[sheet] = Box{0, 0, limits::MaxRows - 1, limits::MaxColumns - 1};
+}
+
+void WorkbookCalculation::want(const Program* program, uint32_t sheet, uint32_t row, uint32_t column) {
+    if (sheet >= m_wanted.size())
+        return;
+    m_wanted[sheet].add(Box{row, column, row, column});
+    if (!program) {
+        wantWhole(sheet);  // a shared formula whose text is not known yet
+        return;
+    }
+    if (!program->supported)
+        return;
+    const auto functions = Functions();
+    for (const Instruction& instruction : program->code) {
+        if (instruction.op != Op::Call || instruction.index >= functions.size())
+            continue;
+        const std::string_view name = functions[instruction.index].name;
+        if (name == "INDIRECT" || name == "OFFSET")
+            m_everything = true;
+    }
+    const auto place = [](int32_t offset, bool relative, uint32_t anchor, uint32_t limit) {
+        const int64_t at = relative ? int64_t{anchor} + offset : offset;
+        return static_cast<uint32_t>(std::clamp<int64_t>(at, 0, int64_t{limit} - 1));
+    };
+    for (const Reference& ref : program->references) {
+        const uint32_t target = ref.ownSheet ? sheet : ref.sheet;
+        if (target >= m_wanted.size())
+            continue;
+        Box box{0, 0, limits::MaxRows - 1, limits::MaxColumns - 1};
+        if (!ref.wholeColumns) {
+            const uint32_t first = place(ref.row, ref.relative & Reference::RowRelative, row, limits::MaxRows);
+            const uint32_t last = place(ref.lastRow, ref.relative & Reference::LastRowRelative, row, limits::MaxRows);
+            box.firstRow = std::min(first, last);
+            box.lastRow = std::max(first, last);
+        }
+        if (!ref.wholeRows) {
+            const uint32_t first =
+                place(ref.column, ref.relative & Reference::ColumnRelative, column, limits::MaxColumns);
+            const uint32_t last =
+                place(ref.lastColumn, ref.relative & Reference::LastColumnRelative, column, limits::MaxColumns);
+            box.firstColumn = std::min(first, last);
+            box.lastColumn = std::max(first, last);
+        }
+        m_wanted[target].add(box);
+    }
+}
+
+void WorkbookCalculation::wantPending(uint32_t row, uint32_t column, const FormulaSource& formula) {
+    if (formula.spansCells) {
+        m_wanted[m_sheet].add(Box{row, column, row, column});
+        return;
+    }
+    const auto findSheet = [this](std::string_view name) { return FindSheet(m_sheetNames, name); };
+    if (!formula.text.empty()) {
+        auto program = std::make_shared<const Program>(Compile(formula.text, row, column, findSheet));
+        want(program.get(), m_sheet, row, column);
+        if (formula.shared)
+            m_groups.emplace(formula.group, std::move(program));
+        return;
+    }
+    const auto group = m_groups.find(formula.group);
+    want(group == m_groups.end() ? nullptr : group->second.get(), m_sheet, row, column);
+}
+
+bool WorkbookCalculation::count(const std::optional<Value>& value) {
+    if (m_full)
+        return false;
+    const uint64_t textBytes = value && value->kind == Kind::Text && value->text.size() > 15 ? value->text.size() : 0;
+    if (m_loadedCells >= m_cellCeiling || m_loadedTextBytes + textBytes > limits::MaxFormulaBookTextBytes) {
+        m_full = true;
+        return false;
+    }
+    ++m_loadedCells;
+    m_loadedTextBytes += textBytes;
+    return true;
+}
 
 bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, const FormulaSource* formula,
                                std::optional<Value> stored) {
     const bool calculate = formula && (m_fullCalcOnLoad || !stored);
     if (!m_filling) {
-        if (calculate)
-            m_pending.push_back({row, column, style, std::move(stored)});
+        if (formula && formula->shared && !formula->text.empty() && !calculate)
+            m_groups.emplace(formula->group, std::make_shared<const Program>(
+                                                 Compile(formula->text, row, column, [this](std::string_view name) {
+                                                     return FindSheet(m_sheetNames, name);
+                                                 })));
+        if (calculate) {
+            m_pending.push_back({row, column, style, stored});
+            wantPending(row, column, *formula);
+        }
         return calculate;
     }
+    if (!formula && (!stored || stored->kind == Kind::Empty))
+        return true;
+    // Cells outside the areas asked for still tell where the sheet's data ends.
+    if (!m_loading.contains(row, column) || m_loaded[m_sheet].contains(row, column)) {
+        m_book->noteCell(m_sheet, row, column);
+        return true;
+    }
+    // A shared formula's first cell gives the text for the others, stored result or not.
+    if (formula && formula->shared && !calculate)
+        m_book->setSharedText(m_sheet, formula->group, formula->text, row, column);
+    if (!count(stored))
+        return true;
     if (calculate && formula->spansCells) {
         m_book->setFormula(m_sheet, row, column, {}, std::move(stored));  // without a text it is not calculated
     } else if (calculate) {
         std::optional<FormulaBook::Shared> shared;
         if (formula->shared)
             shared = FormulaBook::Shared{formula->group};
-        m_book->setFormula(m_sheet, row, column, formula->text, std::move(stored), shared);
-    } else {
-        // A shared formula's first cell gives the text for the others, stored result or not.
-        if (formula && formula->shared)
-            m_book->setSharedText(m_sheet, formula->group, formula->text, row, column);
-        if (stored)
-            m_book->setValue(m_sheet, row, column, std::move(*stored), formula && CallsSubtotal(formula->text));
+        const Program* program = m_book->setFormula(m_sheet, row, column, formula->text, std::move(stored), shared);
+        if (!program && formula->shared)
+            program = m_book->groupProgram(m_sheet, formula->group);
+        want(program, m_sheet, row, column);
+    } else if (stored) {
+        m_book->setValue(m_sheet, row, column, std::move(*stored), formula && CallsSubtotal(formula->text));
     }
     return true;
 }
@@ -59,12 +183,22 @@ void WorkbookCalculation::sharedFormula(uint32_t group, std::string_view text, u
         m_book->setSharedText(m_sheet, group, text, row, column);
 }
 
-void WorkbookCalculation::fill(const SheetReader& readSheet) {
-    m_book = std::make_unique<FormulaBook>(m_sheetNames, m_date1904, nowSerial(m_date1904));
-    m_filling = true;
-    try {
-        for (size_t index = 0; index < m_sheetNames.size(); ++index) {
+void WorkbookCalculation::load(const SheetReader& readSheet) {
+    if (!m_book)
+        m_book = std::make_unique<FormulaBook>(m_sheetNames, m_date1904, nowSerial(m_date1904));
+    const uint32_t wasSheet = m_sheet;
+    for (int round = 0; !m_full; ++round) {
+        bool read = false;
+        for (size_t index = 0; index < m_sheetNames.size() && !m_full; ++index) {
+            if (m_everything || round >= MaxRounds)
+                if (!m_wanted[index].empty() || m_everything)
+                    wantWhole(static_cast<uint32_t>(index));
+            if (m_loaded[index].covers(m_wanted[index]))
+                continue;
+            m_loading = m_wanted[index];
+            m_loading.add(m_loaded[index]);
             m_sheet = static_cast<uint32_t>(index);
+            m_filling = true;
             SheetTextBuilder ignored;
             try {
                 readSheet(index, ignored);
@@ -73,27 +207,34 @@ void WorkbookCalculation::fill(const SheetReader& readSheet) {
             } catch (const Failure&) {
                 // Another sheet that cannot be read fails when it is asked for, not here:
                 // formulas see what was read of it.
+            } catch (...) {
+                m_filling = false;
+                m_sheet = wasSheet;
+                throw;
             }
+            m_filling = false;
+            m_loaded[index] = m_loading;
+            read = true;
         }
-    } catch (...) {
-        m_filling = false;
-        throw;
+        if (!read)
+            break;
     }
-    m_filling = false;
+    m_sheet = wasSheet;
     m_book->finish();
 }
 
 void WorkbookCalculation::readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats,
                                     const QString& path, const SheetReader& readSheet) {
     m_pending.clear();
+    m_groups.clear();
     m_sheet = static_cast<uint32_t>(index);
     readSheet(index, out);
+    m_groups.clear();
     if (m_pending.empty())
         return;
     std::vector<Pending> pending = std::move(m_pending);
     m_pending.clear();
-    if (!m_book)
-        fill(readSheet);
+    load(readSheet);
     static const CellFormat general;
     CellSink sink(out, path);
     const auto show = [&](const Pending& cell, const Value& value, const CellFormat& format) {
@@ -104,7 +245,10 @@ void WorkbookCalculation::readSheet(size_t index, SheetTextBuilder& out, const s
     };
     for (const Pending& cell : pending) {
         const CellFormat& format = cell.style < formats.size() ? formats[cell.style] : general;
-        if (const auto result = m_book->calculated(static_cast<uint32_t>(index), cell.row, cell.column))
+        // Past the ceiling the book lacks cells a formula may read: no result is trusted.
+        const auto result =
+            m_full ? std::nullopt : m_book->calculated(static_cast<uint32_t>(index), cell.row, cell.column);
+        if (result)
             show(cell, *result, format);
         else if (cell.stored)
             show(cell, *cell.stored, format);

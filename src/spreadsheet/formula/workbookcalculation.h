@@ -4,17 +4,22 @@
 // calculated in full on load. Any other stored result is shown as it is.
 //
 // A sheet is read as usual; the formula cells to calculate are kept aside. When there are
-// any, the whole workbook is read once more into a FormulaBook (every value, and only the
-// formulas to calculate), and the results are shown through each cell's number format. What
-// cannot be calculated keeps its stored result, or stays empty and is counted.
+// any, the sheets they refer to are read once more into a FormulaBook: only the areas the
+// formulas refer to, and the areas those areas' own formulas to calculate refer to, each
+// sheet's as one rectangle. Every cell loaded counts against a ceiling; past it nothing more
+// is calculated. The results are shown through each cell's number format. What cannot be
+// calculated keeps its stored result, or stays empty and is counted.
 
 #include "spreadsheet/displaytext.h"
 #include "spreadsheet/formula/formulavalue.h"
 #include "spreadsheet/sheettext.h"
+#include "spreadsheet/workbooklimits.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +29,7 @@
 namespace tonalith::formula {
 
 class FormulaBook;
+struct Program;
 
 // A formula as a reader finds it in a cell.
 struct FormulaSource {
@@ -35,7 +41,9 @@ struct FormulaSource {
 
 class WorkbookCalculation {
 public:
-    WorkbookCalculation(std::vector<std::string> sheetNames, bool date1904, bool fullCalcOnLoad);
+    // cellCeiling: how many cells the formula book may hold.
+    WorkbookCalculation(std::vector<std::string> sheetNames, bool date1904, bool fullCalcOnLoad,
+                        uint64_t cellCeiling = limits::MaxFormulaBookCells);
     ~WorkbookCalculation();
 
     // Whether the reader must call cell() for a cell: every formula cell, and while the
@@ -62,6 +70,8 @@ public:
 
     // Formula cells shown empty so far because they could not be calculated.
     size_t notCalculated() const { return m_notCalculated; }
+    // Cells read into the formula book so far.
+    uint64_t loadedCells() const { return m_loadedCells; }
 
 private:
     struct Pending {
@@ -70,16 +80,46 @@ private:
         size_t style;
         std::optional<Value> stored;
     };
-    void fill(const SheetReader& readSheet);
+    // A rectangle of one sheet; empty while first > last.
+    struct Box {
+        uint32_t firstRow = UINT32_MAX;
+        uint32_t firstColumn = UINT32_MAX;
+        uint32_t lastRow = 0;
+        uint32_t lastColumn = 0;
+        bool empty() const { return firstRow > lastRow; }
+        bool contains(uint32_t row, uint32_t column) const {
+            return row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn;
+        }
+        bool covers(const Box& other) const;
+        void add(const Box& other);
+    };
+    void load(const SheetReader& readSheet);
+    // Widens the areas to load by what a formula in (sheet, row, column) refers to.
+    void want(const Program* program, uint32_t sheet, uint32_t row, uint32_t column);
+    void wantWhole(uint32_t sheet);
+    // A formula to calculate found while the sheet is read for its text.
+    void wantPending(uint32_t row, uint32_t column, const FormulaSource& formula);
+    // Adds a cell to the book unless the ceiling is reached.
+    bool count(const std::optional<Value>& value);
 
     std::vector<std::string> m_sheetNames;
     bool m_date1904;
     bool m_fullCalcOnLoad;
+    uint64_t m_cellCeiling;
     std::unique_ptr<FormulaBook> m_book;
     bool m_filling = false;
     uint32_t m_sheet = 0;
     std::vector<Pending> m_pending;
     size_t m_notCalculated = 0;
+    std::vector<Box> m_wanted;  // by sheet
+    std::vector<Box> m_loaded;  // by sheet
+    Box m_loading;              // the area being read into the book
+    bool m_everything = false;  // a formula may refer to any cell (INDIRECT, OFFSET)
+    uint64_t m_loadedCells = 0;
+    uint64_t m_loadedTextBytes = 0;
+    bool m_full = false;  // the ceiling was reached: the book is incomplete
+    // Shared formula groups of the sheet read for its text, compiled for what they refer to.
+    std::map<uint32_t, std::shared_ptr<const Program>> m_groups;
 };
 
 // What a value shows through a cell's number format, as a stored one would.
