@@ -114,8 +114,9 @@ void List(QString& text, const QString& heading, const QStringList& lines) {
 
 QString Closing(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed,
                 const QStringList& withoutSheets, const QStringList& repeated, const QStringList& formulaLines,
-                const QStringList& nothingToSay = {}) {
+                const QStringList& nothingToSay = {}, const QStringList& stopped = {}) {
     QString text = QStringLiteral("Done.");
+    List(text, QStringLiteral("The conversion was stopped. Not converted:"), stopped);
     List(text,
          QStringLiteral("Saved under a numbered name, as the usual name was taken by a file this program did not "
                         "make or by another workbook of this run:"),
@@ -154,7 +155,7 @@ QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpok
 }
 
 QString DoneMessage(const RunReport& report) {
-    QStringList withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines, nothingToSay;
+    QStringList withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines, nothingToSay, stopped;
     for (const WorkbookReport& book : report.workbooks) {
         // Formulas left out of the text are told whatever became of the workbook.
         if (const QString line = FormulasNotCalculatedLine(book.workbookPath, book.formulasNotCalculated);
@@ -164,6 +165,10 @@ QString DoneMessage(const RunReport& report) {
             repeated << book.workbookPath;
         if (book.nothingToSay) {
             nothingToSay << book.workbookPath;
+            continue;
+        }
+        if (!book.made() && !book.failures.empty() && book.failures.front().kind == FailureKind::Stopped) {
+            stopped << book.workbookPath;
             continue;
         }
         if (!book.made()) {
@@ -177,7 +182,7 @@ QString DoneMessage(const RunReport& report) {
         for (const SheetProblem& sheet : book.unreadableSheets)
             withoutSheets << book.mp3Path + QStringLiteral(": ") + SheetProblemText(sheet);
     }
-    return Closing(withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines, nothingToSay);
+    return Closing(withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines, nothingToSay, stopped);
 }
 
 }  // namespace tonalith

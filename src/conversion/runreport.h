@@ -111,12 +111,11 @@ QString FailureText(const RunFailure& failure);
 QString SheetProblemText(const SheetProblem& problem);
 
 // What the window shows at a run's end: "Done."; then, each after a blank line with its heading,
-// the MP3s written under a numbered name, the workbooks that got no MP3 (with why), those with
-// nothing to say, the MP3s
-// that leave out text the voice could not speak, the MP3s made without some sheets (which ones
-// and why), and the workbooks listed more than once. Past the first 15 lines of a list, one line
-// counts the rest. Then, after a blank line, a line for each workbook with formulas that could
-// not be calculated.
+// the workbooks a stop left unconverted, the MP3s written under a numbered name, the workbooks
+// that got no MP3 (with why), those with nothing to say, the MP3s that leave out text the voice
+// could not speak, the MP3s made without some sheets (which ones and why), and the workbooks
+// listed more than once. Past the first 15 lines of a list, one line counts the rest. Then,
+// after a blank line, a line for each workbook with formulas that could not be calculated.
 QString DoneMessage(const RunReport& report);
 // The same from bare lists of paths, for workbooks whose reasons were told already.
 QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {},
