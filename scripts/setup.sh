@@ -18,7 +18,7 @@ packages=(
   python3-mutagen  # the tests read the MP3s' tags back with an independent reader
   strace  # the tests look at the system calls of the built tool (connections, syncs)
   python3-openpyxl python3-xlsxwriter  # the tests write workbooks with formulas as scripts write them
-  desktop-file-utils
+  desktop-file-utils appstream groff-base dpkg-dev  # the install test checks the desktop entry, metainfo, man pages and package
   at-spi2-core dbus python3-pyatspi xdotool  # the accessibility test reads the window as a screen reader does
   clang libclang-rt-14-dev
   clang-format  # the code style check in scripts/test.sh

@@ -6,10 +6,8 @@
 
 #include "common/appinfo.h"
 #include "common/dialogs.h"
-#include "common/lifecycle.h"
 #include "common/trap.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -229,12 +227,6 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
     if (!childAt(event->position().toPoint()))
         PointerHand(false);
     QWidget::mouseMoveEvent(event);
-}
-
-void Form1::closeEvent(QCloseEvent* event) {
-    // Closing ends the program at once, also in the middle of a run.
-    event->accept();
-    EndProgramNow(0);
 }
 
 void Form1::showMultitaskingAdvice() {

@@ -22,6 +22,7 @@ class QTreeWidget;
 
 namespace tonalith {
 
+class RunControl;
 class TextProgressBar;
 struct RunReport;
 
@@ -123,15 +124,20 @@ public:
     };
     BusyFlag IsSaving{*this};
 
-    // The run tells the window it has started (true) or ended (false), as setting IsSaving does.
-    // Until it ends, the controls whose changes it refuses (the list's buttons, the volume, speed
-    // and voice, Test Speed, Refresh List and Start) are disabled, each saying why, and the list
-    // says why it keeps still.
-    void runningChanged(bool running);
+    // The run tells the window it has started (true) or ended (false), as setting IsSaving does,
+    // and hands it what stops the run or adds to it (null when nothing can). Until it ends, the
+    // controls whose changes it refuses are disabled, each saying why, the list says why it keeps
+    // still, and Start is "Stop Converting".
+    void runningChanged(bool running, RunControl* control = nullptr);
+    // Whether the run's closing box is wanted: not when the window closes as the run ends.
+    bool showsRunReport() const { return !m_closeWhenRunEnds; }
 
 public slots:
     // The buttons, by their captions.
-    void startConversion();         // "Start Converting To MP3"
+    void startConversion();  // "Start Converting To MP3"; during a run, "Stop Converting"
+    // Asks the run in progress to stop (Stop Converting, Escape); does nothing without one. The
+    // MP3s already made are kept, and the closing box says which workbooks were not converted.
+    void stopConversion();
     void clearList();               // "Clear List"
     void addFiles();                // "Add Excel Files"
     void addFilesInFolder();        // "Add All Excel Files In Folder"
@@ -152,6 +158,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -185,6 +192,10 @@ private:
 
     // IsSaving was set by the spoken test rather than a run.
     bool m_speakingTest = false;
+    // The run in progress, while there is one; the window closes when it ends.
+    RunControl* m_runControl = nullptr;
+    bool m_closeWhenRunEnds = false;
+    QString m_startCaption;
     // While busy: the own tooltips and descriptions of the controls that say why they refuse,
     // given back at the end; the control that had the keyboard focus when it was disabled, and
     // the control the focus went to.

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace tonalith {
 namespace {
 
@@ -29,6 +31,10 @@ const BusyTexts ConversionTexts{
 const BusyTexts TestPhraseTexts{QStringLiteral("Not available while the test phrase is spoken."),
                                 QStringLiteral("The list stays as it is while the test phrase is spoken.")};
 
+const QString StopDescription = QStringLiteral(
+    "Stops the conversion. The MP3 files made so far are kept; the workbooks not yet converted are named at the "
+    "end. Escape does the same.");
+
 }  // namespace
 
 Form1::BusyFlag& Form1::BusyFlag::operator=(bool busy) {
@@ -39,11 +45,20 @@ Form1::BusyFlag& Form1::BusyFlag::operator=(bool busy) {
     return *this;
 }
 
-void Form1::runningChanged(bool running) { IsSaving = running; }
+void Form1::runningChanged(bool running, RunControl* control) {
+    m_runControl = running ? control : nullptr;
+    IsSaving = running;
+    if (!running && m_closeWhenRunEnds)  // asked for while the run stopped; it has now
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
 
 std::vector<QWidget*> Form1::controlsRefusedWhileBusy() const {
-    return {PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
-            Slider2,     PushButton14, Combo1,      PushButton8, PushButton1};
+    std::vector<QWidget*> refused{PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
+                                  Slider2,     PushButton14, Combo1,      PushButton8};
+    // During a run Start is its Stop.
+    if (m_speakingTest)
+        refused.push_back(PushButton1);
+    return refused;
 }
 
 void Form1::busyChanged(bool busy) {
@@ -61,6 +76,11 @@ void Form1::busyChanged(bool busy) {
             control->setEnabled(false);
         }
         sayWhy(ListView1, texts.list);
+        if (!m_speakingTest) {
+            m_startCaption = PushButton1->text();
+            PushButton1->setText(QStringLiteral("Stop Converting"));
+            sayWhy(PushButton1, StopDescription);
+        }
         // A control that is disabled hands the keyboard focus on; it gets it back at the end,
         // unless the user has taken the focus elsewhere meanwhile.
         m_focusBeforeBusy = focused != focusWidget() ? focused : nullptr;
@@ -76,6 +96,10 @@ void Form1::busyChanged(bool busy) {
     m_idleTexts.clear();
     for (QWidget* control : controlsRefusedWhileBusy())
         control->setEnabled(true);
+    if (!m_startCaption.isEmpty()) {
+        PushButton1->setText(std::exchange(m_startCaption, {}));
+        PushButton1->setEnabled(true);  // as a stop left it
+    }
     if (m_focusBeforeBusy && focusWidget() == m_focusWhileBusy)
         m_focusBeforeBusy->setFocus();
     m_focusBeforeBusy = nullptr;

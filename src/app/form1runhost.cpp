@@ -21,7 +21,11 @@ Form1& Form1RunHost::form() const {
 }
 
 bool Form1RunHost::isSaving() { return form().IsSaving; }
-void Form1RunHost::setSaving(bool saving) { form().runningChanged(saving); }
+void Form1RunHost::setSaving(bool saving) {
+    if (saving)
+        m_control = std::make_unique<RunControl>();
+    form().runningChanged(saving, saving ? m_control.get() : nullptr);
+}
 int Form1RunHost::workbookCount() { return form().ListView1->topLevelItemCount(); }
 
 QString Form1RunHost::workbookPath(int number) {
@@ -62,7 +66,8 @@ void Form1RunHost::runFinished(const RunReport& report) {
     if (m_titled)
         form().setWindowTitle(m_title);
     m_titled = false;
-    form().ShowRunReport(report);
+    if (form().showsRunReport())
+        form().ShowRunReport(report);
 }
 
 }  // namespace tonalith

@@ -8,6 +8,8 @@
 
 #include "conversion/runhost.h"
 
+#include <memory>
+
 namespace tonalith {
 
 class Form1RunHost final : public RunHost {
@@ -20,17 +22,19 @@ public:
     QString workbookPath(int number) override;
     OutputChoice outputChoice() override;
     SpeechSettings speechSettings() override;
+    RunControl* control() override { return m_control.get(); }
     // The bar's value and caption, the busy pointer, and the share and the time left in the
     // window's title: "37% · about 4 min left · Tonalith".
     void progressChanged(const RunProgress& progress) override;
-    // Restores the title, then shows the closing box.
+    // Restores the title, then shows the closing box (unless the window closes now).
     void runFinished(const RunReport& report) override;
 
 private:
     Form1& form() const;
 
     Form1& m_form;
-    QString m_title;  // the window's own title while the run shows its share there
+    std::unique_ptr<RunControl> m_control;  // each run's own, made as it starts
+    QString m_title;                        // the window's own title while the run shows its share there
     bool m_titled = false;
     bool m_busy = false;  // the pointer as the run last set it
 };

@@ -167,6 +167,10 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
         if (const QString line = FormulasNotCalculatedLine(report.workbookPath, report.formulasNotCalculated);
             !line.isEmpty())
             console.line(line);
+        if (report.nothingToSay) {
+            console.line(QStringLiteral("NOTHING TO SAY %1: %2; no MP3 was made").arg(workbooks[book], NothingToSay));
+            return;
+        }
         if (!outcome.made()) {
             console.line(QStringLiteral("FAILED %1: %2").arg(workbooks[book], outcome.problems.value(0)));
             for (qsizetype i = 1; i < outcome.problems.size(); ++i)
@@ -214,26 +218,31 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
 
     int made = 0;
     int partlySpoken = 0;
+    int nothingToSay = 0;
     bool sheetsLeftOut = false;
     for (const BatchOutcome& outcome : batch.outcomes()) {
         made += outcome.made() ? 1 : 0;
+        nothingToSay += outcome.report.nothingToSay ? 1 : 0;
         partlySpoken += outcome.partlyConverted() ? 1 : 0;
         sheetsLeftOut = sheetsLeftOut || (outcome.made() && !outcome.report.unreadableSheets.empty());
     }
-    const int failed = total - made + static_cast<int>(list.emptyFolders.size());
+    const int failed = total - made - nothingToSay + static_cast<int>(list.emptyFolders.size());
     if (!options->quiet)
-        console.line(QStringLiteral("%1 of %2 %3 converted%4%5 in %6.")
-                         .arg(made - partlySpoken)
-                         .arg(total)
-                         .arg(total == 1 ? QStringLiteral("workbook") : QStringLiteral("workbooks"))
-                         .arg(partlySpoken > 0 ? (sheetsLeftOut ? QStringLiteral(", %1 partly converted")
-                                                                : QStringLiteral(", %1 partly spoken"))
-                                                     .arg(partlySpoken)
-                                               : QString())
-                         .arg(failed > 0 ? QStringLiteral(", %1 failed,").arg(failed)
-                                         : (partlySpoken > 0 ? QStringLiteral(",") : QString()))
-                         .arg(Duration((NowMs() - startMs) / 1000.0)));
-    return failed == 0 && partlySpoken == 0 ? ExitOk : ExitFailed;
+        console.line(
+            QStringLiteral("%1 of %2 %3 converted%4%5%6 in %7.")
+                .arg(made - partlySpoken)
+                .arg(total)
+                .arg(total == 1 ? QStringLiteral("workbook") : QStringLiteral("workbooks"))
+                .arg(partlySpoken > 0 ? (sheetsLeftOut ? QStringLiteral(", %1 partly converted")
+                                                       : QStringLiteral(", %1 partly spoken"))
+                                            .arg(partlySpoken)
+                                      : QString())
+                .arg(nothingToSay > 0 ? QStringLiteral(", %1 with nothing to say").arg(nothingToSay) : QString())
+                .arg(failed > 0 ? QStringLiteral(", %1 failed,").arg(failed)
+                                : (partlySpoken + nothingToSay > 0 ? QStringLiteral(",") : QString()))
+                .arg(Duration((NowMs() - startMs) / 1000.0)));
+    // A workbook with nothing to say got no MP3: a script waiting for one is told.
+    return failed == 0 && partlySpoken == 0 && nothingToSay == 0 ? ExitOk : ExitFailed;
 }
 
 int VoicesCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {

@@ -154,11 +154,15 @@ QString ConvertHelp() {
         "\n"
         "A workbook that could not be converted has a line \"FAILED PATH: why\". A workbook whose text\n"
         "is partly in a language the voice cannot speak still gets an MP3 of what it could speak,\n"
-        "and a line \"PARTLY SPOKEN PATH: why\".\n"
+        "and a line \"PARTLY SPOKEN PATH: why\". A workbook with some sheets that could not be read\n"
+        "gets an MP3 of the others and a line \"PARTLY CONVERTED PATH: why\" for each; with none of its\n"
+        "sheets read it fails. A workbook whose sheets hold nothing to say (all empty) gets no MP3\n"
+        "and a line \"NOTHING TO SAY PATH: why\".\n"
         "\n"
-        "Exit status: 0 every workbook was converted whole; 1 some were not (each has a line saying why);\n"
-        "2 the command line is wrong; 130 stopped by Ctrl-C (143 by SIGTERM, 129 by a closed\n"
-        "terminal), with the work ended, its files removed and no unfinished MP3 left behind.\n");
+        "Exit status: 0 every workbook was converted whole; 1 some were not, or had nothing to say\n"
+        "(each has a line saying why); 2 the command line is wrong; 130 stopped by Ctrl-C (143 by\n"
+        "SIGTERM, 129 by a closed terminal), with the work ended, its files removed and no unfinished MP3 left "
+        "behind.\n");
 }
 
 }  // namespace tonalith::cli

@@ -6,6 +6,8 @@
 #include "common/textfile.h"
 #include "common/trap.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <optional>
 
@@ -151,6 +153,24 @@ int CutTextFileFSO(const QString& inputPath, int rate) {
     DeleteFileQuiet(spokenPath);
     // The caller loops over the chunk files that exist; it relies on at least one.
     return std::max(created, 1);
+}
+
+bool ChunksSaySomething(const QString& inputPath, int count) {
+    for (int number = 1; number <= count; ++number) {
+        QFile chunk(ChunkFileName(inputPath, number));
+        if (!chunk.open(QIODevice::ReadOnly))
+            continue;
+        // Read in blocks: one chunk is at most some hundreds of kilobytes, but it may be one line.
+        while (!chunk.atEnd()) {
+            const QByteArray block = chunk.read(64 * 1024);
+            if (block.isEmpty())
+                break;
+            for (const char c : block)
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                    return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tonalith

@@ -27,4 +27,8 @@ QString ChunkFileName(const QString& inputPath, int number);
 // Runs on any thread.
 int CutTextFileFSO(const QString& inputPath, int rate);
 
+// Whether any of the first `count` chunk files cut from inputPath holds something to say (more
+// than spaces and line ends); a chunk that cannot be read says nothing.
+bool ChunksSaySomething(const QString& inputPath, int count);
+
 }  // namespace tonalith

@@ -82,9 +82,10 @@ void RunConversion(RunHost& host, const RunStages& stages, RunOutputs& outputs) 
                 // The run works on a thread of its own and tells the window through its thread:
                 // the window's events, a modal dialog's included, never hold up speech or encoding.
                 MainThreadObserver observer(host);
-                RunAndWait([&] { RunWork(observer, stages, outputs, trap, std::move(plan)).run(); });
+                RunControl* control = host.control();
+                RunAndWait([&] { RunWork(observer, stages, outputs, trap, std::move(plan), control).run(); });
             } else {
-                RunWork(host, stages, outputs, trap, std::move(plan)).run();
+                RunWork(host, stages, outputs, trap, std::move(plan), host.control()).run();
             }
         } catch (const Stopped&) {
             // Called off: the MP3s put in place stay, and nothing half-made was left behind.

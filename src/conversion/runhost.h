@@ -10,8 +10,38 @@
 #include "voice/speak.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace tonalith {
+
+// What a driver may ask of a run while it goes on, from its own thread: to stop, and to take
+// more workbooks at the end of its plan. The run looks at it between its steps: a stop ends the
+// speaking and encoding at work at once and keeps the MP3s already made; workbooks handed over
+// are converted after those of the plan, in the order given.
+class RunControl {
+public:
+    void requestStop() { m_stopRequested.store(true); }
+    bool stopRequested() const { return m_stopRequested.load(); }
+
+    void addWorkbooks(const QStringList& paths) {
+        const std::lock_guard lock(m_mutex);
+        m_added += paths;
+    }
+    // The workbooks handed over since the last call, in order.
+    QStringList takeAddedWorkbooks() {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_added, {});
+    }
+
+private:
+    std::atomic<bool> m_stopRequested{false};
+    std::mutex m_mutex;
+    QStringList m_added;
+};
 
 // Where the run is and what it shows, in its own words; the window maps it to its bar, pointer
 // and title, the command line to its lines.
@@ -61,6 +91,9 @@ public:
     virtual QString workbookPath(int number) = 0;
     virtual OutputChoice outputChoice() = 0;
     virtual SpeechSettings speechSettings() = 0;
+    // What the driver may ask of the run meanwhile; null for a run nobody stops or adds to. Read
+    // once when the run starts, and kept until it ends.
+    virtual RunControl* control() { return nullptr; }
 };
 
 }  // namespace tonalith

@@ -85,6 +85,17 @@ QString SheetProblemText(const SheetProblem& problem) {
     return QStringLiteral("sheet \"%1\" could not be read: %2").arg(problem.sheet, problem.reason);
 }
 
+void NothingSpoken(WorkbookReport& book) {
+    if (book.unreadableSheets.empty()) {
+        book.nothingToSay = true;
+        return;
+    }
+    QStringList why;
+    for (const SheetProblem& sheet : book.unreadableSheets)
+        why << SheetProblemText(sheet);
+    book.failures.push_back({FailureKind::Unreadable, why.join(QStringLiteral("; "))});
+}
+
 namespace {
 
 // A message box grows with its lines and cannot scroll: past this many lines a list's rest is
@@ -102,13 +113,19 @@ void List(QString& text, const QString& heading, const QStringList& lines) {
 }
 
 QString Closing(const QStringList& withoutMp3, const QStringList& partlySpoken, const QStringList& renamed,
-                const QStringList& withoutSheets, const QStringList& repeated, const QStringList& formulaLines) {
+                const QStringList& withoutSheets, const QStringList& repeated, const QStringList& formulaLines,
+                const QStringList& nothingToSay = {}, const QStringList& stopped = {}) {
     QString text = QStringLiteral("Done.");
+    List(text, QStringLiteral("The conversion was stopped. Not converted:"), stopped);
     List(text,
          QStringLiteral("Saved under a numbered name, as the usual name was taken by a file this program did not "
                         "make or by another workbook of this run:"),
          renamed);
     List(text, QStringLiteral("No MP3 file was made for:"), withoutMp3);
+    List(text,
+         QStringLiteral("No MP3 file was made, as there was nothing to say (") + NothingToSay +
+             QStringLiteral("), for:"),
+         nothingToSay);
     // A voice passes over the letters of a script it does not know in silence: without this
     // the MP3 would pass for a whole one.
     List(text, QStringLiteral("Only part of the text was spoken (") + CannotSpeakLanguage + QStringLiteral(") for:"),
@@ -138,7 +155,7 @@ QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpok
 }
 
 QString DoneMessage(const RunReport& report) {
-    QStringList withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines;
+    QStringList withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines, nothingToSay, stopped;
     for (const WorkbookReport& book : report.workbooks) {
         // Formulas left out of the text are told whatever became of the workbook.
         if (const QString line = FormulasNotCalculatedLine(book.workbookPath, book.formulasNotCalculated);
@@ -146,6 +163,14 @@ QString DoneMessage(const RunReport& report) {
             formulaLines << line;
         if (book.listedTwice)
             repeated << book.workbookPath;
+        if (book.nothingToSay) {
+            nothingToSay << book.workbookPath;
+            continue;
+        }
+        if (!book.made() && !book.failures.empty() && book.failures.front().kind == FailureKind::Stopped) {
+            stopped << book.workbookPath;
+            continue;
+        }
         if (!book.made()) {
             withoutMp3 << book.workbookPath;  // why has been told as it happened
             continue;
@@ -157,7 +182,7 @@ QString DoneMessage(const RunReport& report) {
         for (const SheetProblem& sheet : book.unreadableSheets)
             withoutSheets << book.mp3Path + QStringLiteral(": ") + SheetProblemText(sheet);
     }
-    return Closing(withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines);
+    return Closing(withoutMp3, partlySpoken, renamed, withoutSheets, repeated, formulaLines, nothingToSay, stopped);
 }
 
 }  // namespace tonalith

@@ -67,6 +67,8 @@ struct WorkbookReport {
     bool numberedName = false;  // "Book (2).mp3": the usual name was taken
     bool partlySpoken = false;  // the voice passed over text in a script it cannot speak
     bool listedTwice = false;   // listed more than once, converted once
+    // Read, but no sheet holds anything to say: no MP3, as a silent one would pass for speech.
+    bool nothingToSay = false;
     std::vector<SheetProblem> unreadableSheets;
     std::vector<RunFailure> failures;  // the first one is why no MP3 was made
     std::vector<Chapter> chapters;
@@ -91,11 +93,17 @@ QString ResultsFolder(const RunReport& report);
 inline const QString CannotSpeakLanguage = QStringLiteral("the voice cannot speak this text's language");
 // A workbook listed more than once.
 inline const QString ConvertedOnce = QStringLiteral("listed more than once, converted once");
+// A workbook read whole whose sheets hold nothing to say.
+inline const QString NothingToSay = QStringLiteral("no sheet holds anything to say");
 // Why a workbook's speech was given up.
 inline const QString VoiceStoppedAnswering = QStringLiteral("the voice stopped answering");
 
 // The reason of whatever is being thrown (Failure::reason); call inside a catch block.
 QString CurrentFailureReason();
+
+// What becomes of a workbook none of whose sheets gave anything to say: when some sheets could
+// not be read it failed, for those; otherwise it has nothing to say. Either way no MP3 is made.
+void NothingSpoken(WorkbookReport& book);
 
 // A failure in words: its reason, or the kind's own words when none was told.
 QString FailureText(const RunFailure& failure);
@@ -103,11 +111,11 @@ QString FailureText(const RunFailure& failure);
 QString SheetProblemText(const SheetProblem& problem);
 
 // What the window shows at a run's end: "Done."; then, each after a blank line with its heading,
-// the MP3s written under a numbered name, the workbooks that got no MP3 (with why), the MP3s
-// that leave out text the voice could not speak, the MP3s made without some sheets (which ones
-// and why), and the workbooks listed more than once. Past the first 15 lines of a list, one line
-// counts the rest. Then, after a blank line, a line for each workbook with formulas that could
-// not be calculated.
+// the workbooks a stop left unconverted, the MP3s written under a numbered name, the workbooks
+// that got no MP3 (with why), those with nothing to say, the MP3s that leave out text the voice
+// could not speak, the MP3s made without some sheets (which ones and why), and the workbooks
+// listed more than once. Past the first 15 lines of a list, one line counts the rest. Then,
+// after a blank line, a line for each workbook with formulas that could not be calculated.
 QString DoneMessage(const RunReport& report);
 // The same from bare lists of paths, for workbooks whose reasons were told already.
 QString DoneMessage(const QStringList& withoutMp3, const QStringList& partlySpoken = {},

@@ -22,11 +22,15 @@ double Seconds(qint64 ms) { return static_cast<double>(ms) / 1000.0; }
 }  // namespace
 
 RunShare::RunShare(const QList<qint64>& fileSizes, qint64 nowMs) : m_startMs(nowMs) {
-    for (const qint64 size : fileSizes) {
-        Book book;
-        book.fileSize = std::max<qint64>(size, 1);
-        m_books.push_back(book);
-    }
+    for (const qint64 size : fileSizes)
+        added(size);
+}
+
+void RunShare::added(qint64 fileSize) {
+    std::lock_guard lock(m_mutex);
+    Book book;
+    book.fileSize = std::max<qint64>(fileSize, 1);
+    m_books.push_back(book);
 }
 
 RunShare::Chunk* RunShare::chunkLocked(int book, int chunk) {

@@ -27,6 +27,8 @@ public:
     // milliseconds, the same for every call.
     RunShare(const QList<qint64>& fileSizes, qint64 nowMs);
 
+    // A workbook joins the end of the plan while the run goes on.
+    void added(qint64 fileSize);
     void reading(int book, qint64 nowMs);
     // The workbook's text is cut: the characters of each chunk, in order.
     void chunked(int book, const QList<qint64>& chunkChars, qint64 nowMs);

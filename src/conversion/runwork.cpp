@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/process.h"
 #include "common/taskgroup.h"
+#include "conversion/chunking.h"
 #include "conversion/conversionrun.h"
 #include "conversion/encoder.h"
 #include "conversion/id3tag.h"
@@ -59,15 +60,37 @@ RunFailure CurrentRunFailure(FailureKind kind) {
     }
 }
 
-RunWork::RunWork(RunObserver& observer, const RunStages& stages, RunOutputs& outputs, Trap& trap, RunPlan plan)
+RunWork::RunWork(RunObserver& observer, const RunStages& stages, RunOutputs& outputs, Trap& trap, RunPlan plan,
+                 RunControl* control)
     : m_observer(observer),
       m_stages(stages),
       m_outputs(outputs),
       m_trap(trap),
       m_plan(std::move(plan)),
+      m_control(control),
       m_share(FileSizes(m_plan.workbooks), RunClockMs()) {
     m_report.output = m_plan.output;
     m_progress.workbookCount = static_cast<int>(m_plan.workbooks.size());
+}
+
+bool RunWork::takeAddedWorkbooks() {
+    if (!m_control)
+        return false;
+    // A workbook the plan holds already is converted once, as one listed twice at Start is.
+    const QStringList known = m_plan.workbooks;
+    QStringList repeated;
+    const QStringList added = DistinctWorkbooks(known + m_control->takeAddedWorkbooks(), &repeated);
+    for (const QString& path : repeated)
+        if (!m_plan.repeated.contains(path))
+            m_plan.repeated << path;
+    if (added.size() == known.size())
+        return false;
+    for (const QString& path : added.mid(known.size())) {
+        m_plan.workbooks << path;
+        m_share.added(QFileInfo(path).size());
+    }
+    m_progress.workbookCount = static_cast<int>(m_plan.workbooks.size());
+    return true;
 }
 
 void RunWork::show() {
@@ -112,11 +135,15 @@ void RunWork::run() {
         if (!encoderProgram.isEmpty())
             m_folder->placeEncoder(encoderProgram);
     });
-    for (int i = 1; i <= m_progress.workbookCount; ++i) {
+    // The plan is read afresh before each workbook: workbooks added meanwhile join its end.
+    for (int i = 1; i <= m_progress.workbookCount || takeAddedWorkbooks(); ++i) {
         WorkbookReport book;
         book.workbookPath = m_plan.workbooks[i - 1];
         book.listedTwice = m_plan.repeated.contains(book.workbookPath);
-        workbook(i, book);
+        if (stopRequested())
+            book.failures.push_back({FailureKind::Stopped, {}});
+        else
+            workbook(i, book);
         m_share.finished(i - 1, book.made(), RunClockMs());
         showShare();
         m_report.workbooks.push_back(std::move(book));
@@ -165,6 +192,11 @@ void RunWork::workbook(int number, WorkbookReport& book) {
     });
     book.unreadableSheets = read.unreadableSheets;
     book.formulasNotCalculated = read.formulasNotCalculated;
+    // The reading is not broken off; what it read is dropped when a stop came meanwhile.
+    if (stopRequested()) {
+        book.failures.push_back({FailureKind::Stopped, {}});
+        return;
+    }
     // A workbook whose text could not be gathered gets no MP3: a silent or partial one would
     // pass for a conversion and replace a good MP3 from an earlier run. A sheet that could not
     // be read is reported, and the others are converted.
@@ -185,6 +217,11 @@ void RunWork::convert(WorkbookReport& book) {
     at(RunLine::Cut, [&] { chunkCount = m_stages.cut(file(QStringLiteral("output.txt")), m_plan.speech.rate); });
     if (chunkCount < 1 || outputPath.isEmpty()) {
         book.failures.push_back({FailureKind::NoText, {}});
+        return;
+    }
+    // Silence would pass for a conversion, and replace a good MP3 from an earlier run.
+    if (!ChunksSaySomething(file(QStringLiteral("output.txt")), chunkCount)) {
+        NothingSpoken(book);
         return;
     }
     m_progress.chunkCount = chunkCount;
@@ -325,6 +362,19 @@ bool RunWork::speakAndEncode(std::vector<Chunk>& chunks, WorkbookReport& book) {
     };
 
     for (startWork(); !working.empty(); startWork()) {
+        if (stopRequested()) {
+            // The speakers and encoders at work are ended at once; what they leave behind is in
+            // the run folder, which goes at the run's end.
+            tasks.stop();
+            while (!working.empty())
+                for (const TaskGroup::Ended& end : tasks.wait(-1))
+                    working.erase(end.task);
+            for (const Chunk* chunk : spoken)
+                DeleteFileQuiet(chunk->wav);
+            spoken.clear();
+            fail({FailureKind::Stopped, {}});
+            break;
+        }
         const std::vector<TaskGroup::Ended> ended = tasks.wait(PollMilliseconds);
         const bool encoding = std::any_of(working.begin(), working.end(),
                                           [](const auto& entry) { return entry.second.step == Step::Encoding; });

@@ -26,7 +26,9 @@ namespace tonalith {
 
 class RunWork {
 public:
-    RunWork(RunObserver& observer, const RunStages& stages, RunOutputs& outputs, Trap& trap, RunPlan plan);
+    // control, when given, may stop the run or add workbooks to it while it goes on.
+    RunWork(RunObserver& observer, const RunStages& stages, RunOutputs& outputs, Trap& trap, RunPlan plan,
+            RunControl* control = nullptr);
     void run();
 
 private:
@@ -44,6 +46,9 @@ private:
     }
     QString file(const QString& name) const { return m_folder ? m_folder->file(name) : QString(); }
     int bookIndex() const { return m_progress.workbook - 1; }
+    bool stopRequested() const { return m_control && m_control->stopRequested(); }
+    // Appends the workbooks handed over since the last look to the plan; true when there were any.
+    bool takeAddedWorkbooks();
 
     // What the run shows; each tells the observer when something changed.
     void show();
@@ -65,7 +70,8 @@ private:
     const RunStages& m_stages;
     RunOutputs& m_outputs;
     Trap& m_trap;
-    const RunPlan m_plan;
+    RunPlan m_plan;  // its workbooks grow by those added while the run goes on
+    RunControl* const m_control;
     RunShare m_share;
     std::optional<VoiceCoverage> m_coverage;
     RunProgress m_progress;

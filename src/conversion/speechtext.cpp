@@ -10,7 +10,9 @@
 #include <QChar>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tonalith {
 namespace {
@@ -28,7 +30,8 @@ constexpr bool Kept(unsigned c) {
 constexpr std::array<uint8_t, 256> MakeTable(bool lower, bool ampersandSpecial) {
     std::array<uint8_t, 256> table{};
     for (unsigned c = 0; c < 128; ++c) {
-        unsigned out = Kept(c) ? c : ' ';
+        // Preparing a line keeps the tabs between its cells for JoinCells.
+        unsigned out = Kept(c) || (lower && c == '\t') ? c : ' ';
         if (lower && c >= 'A' && c <= 'Z')
             out = c + ('a' - 'A');
         table[c] = static_cast<uint8_t>(out);
@@ -285,6 +288,43 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
     return characters;
 }
 
+// The cells of a cleaned line joined by one CellBoundary: every run of tabs, with the spaces
+// around it, between two cells that still hold something to say. A cell that became blank makes no
+// boundary of its own, and nothing is said before the first cell or after the last. Returns how
+// many characters longer the line became (negative when shorter).
+std::ptrdiff_t JoinCells(std::string& line) {
+    if (line.find('\t') == std::string::npos)
+        return 0;
+    const std::ptrdiff_t before = static_cast<std::ptrdiff_t>(line.size());
+    std::string joined;
+    joined.reserve(line.size() + line.size() / 2);
+    size_t start = 0;
+    bool pending = false;  // a boundary seen since the last cell with something to say
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        const std::string_view cell = std::string_view(line).substr(start, tab - start);
+        const size_t first = cell.find_first_not_of(' ');
+        if (first != std::string_view::npos) {
+            if (pending) {
+                while (!joined.empty() && joined.back() == ' ')
+                    joined.pop_back();
+                joined += CellBoundary;
+                joined += cell.substr(first);
+            } else {
+                joined += cell;
+            }
+            pending = false;
+        }
+        if (tab == std::string::npos)
+            break;
+        pending = pending || !joined.empty();
+        start = tab + 1;
+    }
+    line = std::move(joined);
+    // Only ASCII characters were added or removed.
+    return static_cast<std::ptrdiff_t>(line.size()) - before;
+}
+
 }  // namespace
 
 std::string CleanSpeechText(std::string_view utf8) {
@@ -299,6 +339,9 @@ QString CleanSpeechText(const QString& text) {
     return QString::fromUtf8(cleaned.data(), static_cast<qsizetype>(cleaned.size()));
 }
 
-size_t PrepareSpeechLine(std::string_view utf8, std::string& out) { return CleanInto(utf8, out, PrepareTable, true); }
+size_t PrepareSpeechLine(std::string_view utf8, std::string& out) {
+    const size_t characters = CleanInto(utf8, out, PrepareTable, true);
+    return static_cast<size_t>(static_cast<std::ptrdiff_t>(characters) + JoinCells(out));
+}
 
 }  // namespace tonalith

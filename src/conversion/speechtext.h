@@ -23,8 +23,17 @@ namespace tonalith {
 std::string CleanSpeechText(std::string_view utf8);
 QString CleanSpeechText(const QString& text);
 
+// What a chunk line holds between two cells of a row: one tab, which each voice's backend
+// turns into a pause its engine makes (a clause break for eSpeak NG, a piece of its own for
+// Flite) and which no voice reads as part of a number. Cells one space apart were heard as one
+// number by the German, French, Dutch, Polish and Nordic voices ("2 250" as two thousand two
+// hundred fifty), digit by digit by Flite, and without a pause by all.
+inline constexpr char CellBoundary = '\t';
+
 // One input line as the chunk files hold it: every "&#xa0;" removed (exact match, one pass),
-// lower-cased (Unicode), then cleaned as CleanSpeechText does. The result replaces out;
+// lower-cased (Unicode), then cleaned as CleanSpeechText does, except that the tabs between the
+// line's cells are kept and then joined as CellBoundary (blank cells, and the spaces around a
+// boundary, dropped; nothing before the first cell or after the last). The result replaces out;
 // returns its length in characters.
 size_t PrepareSpeechLine(std::string_view utf8, std::string& out);
 

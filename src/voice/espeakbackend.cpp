@@ -129,7 +129,23 @@ std::string EspeakBackend::spokenLine(const std::string& line) {
     std::string spoken = SpokenAmounts(line, english ? AmountForm::Words : AmountForm::Signs);
     // A zero byte would end the text early.
     std::replace(spoken.begin(), spoken.end(), '\0', ' ');
-    return spoken;
+    // Between two cells a comma and a space: a clause break (about 0.2 s at the normal rate,
+    // shorter than the one at a line's end) that no language's voice reads as a decimal sign or
+    // a group separator.
+    std::string clauses;
+    clauses.reserve(spoken.size() + 16);
+    for (const char c : spoken) {
+        if (c == '\t')
+            clauses += ", ";
+        else
+            clauses += c;
+    }
+    return clauses;
+}
+
+std::string EspeakBackend::handed(const QString& voiceKey, const std::string& line) {
+    useVoice(voiceKey);
+    return spokenLine(line);
 }
 
 std::string EspeakBackend::reading(const QString& voiceKey, const std::string& line) {
@@ -142,8 +158,12 @@ std::string EspeakBackend::reading(const QString& voiceKey, const std::string& l
         const char* clause = espeak_TextToPhonemes(&cursor, espeakCHARS_UTF8, 0);
         if (!clause)
             break;
-        if (!phonemes.empty())
+        // Each call reads one clause, and the voice pauses at a clause's end.
+        if (!phonemes.empty()) {
             phonemes += ' ';
+            phonemes += ReadingPause;
+            phonemes += ' ';
+        }
         phonemes += clause;
     }
     return phonemes;

@@ -135,7 +135,9 @@ std::vector<std::string_view> FlitePieces(std::string_view line, size_t maxBytes
         size_t cut = line.size();
         const size_t window = std::min(line.size(), maxBytes);
         for (size_t i = 0; i + 1 < window; ++i) {
-            if (isSentenceMark(line[i]) && line[i + 1] == ' ') {
+            // A tab ends a cell: a piece of its own pauses after it, which a comma would too,
+            // but Flite reads a number before a comma digit by digit ("250," as "two five zero").
+            if ((isSentenceMark(line[i]) && line[i + 1] == ' ') || line[i] == '\t') {
                 cut = i + 1;
                 break;
             }
@@ -281,6 +283,8 @@ void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const Speec
         resampler->flush(sink);
 }
 
+std::string FliteBackend::handed(const QString&, const std::string& line) { return SpokenLine(line); }
+
 std::string FliteBackend::reading(const QString& voiceKey, const std::string& line) {
     cst_voice* voice = load(voiceKey).voice;
     // Flite's synthesis up to the words and their phones, without the waveform.
@@ -296,6 +300,7 @@ std::string FliteBackend::reading(const QString& voiceKey, const std::string& li
         void operator()(cst_utterance* u) const { delete_utterance(u); }
     };
     std::string words;
+    bool pause = false;
     const std::string spoken = SpokenLine(line);
     for (const std::string_view part : FlitePieces(spoken)) {
         const std::string piece(part);
@@ -304,12 +309,21 @@ std::string FliteBackend::reading(const QString& voiceKey, const std::string& li
         utt_init(u.get(), voice);
         if (!apply_synth_method(u.get(), toWords))
             throw Failure(QStringLiteral("Flite could not read the text"));
-        for (cst_item* w = relation_head(utt_relation(u.get(), "Word")); w; w = item_next(w)) {
-            if (!item_daughter(item_as(w, "SylStructure")))
-                continue;  // no syllables: a byte it cannot say
-            if (!words.empty())
-                words += ' ';
-            words += item_feat_string(w, "name");
+        // A phrase ends in a pause, and so does each piece, which is spoken on its own.
+        for (cst_item* phrase = relation_head(utt_relation(u.get(), "Phrase")); phrase; phrase = item_next(phrase)) {
+            pause = pause || !words.empty();
+            for (cst_item* w = item_daughter(phrase); w; w = item_next(w)) {
+                if (!item_daughter(item_as(w, "SylStructure")))
+                    continue;  // no syllables: a byte it cannot say
+                if (pause) {
+                    words += ' ';
+                    words += ReadingPause;
+                    pause = false;
+                }
+                if (!words.empty())
+                    words += ' ';
+                words += item_feat_string(w, "name");
+            }
         }
     }
     return words;

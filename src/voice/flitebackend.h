@@ -61,6 +61,7 @@ public:
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
     // The words Flite says for the line, a space between them; words it cannot say are left out.
     std::string reading(const QString& voiceKey, const std::string& line) override;
+    std::string handed(const QString& voiceKey, const std::string& line) override;
     // Flite's voices are English: they speak the Latin script (accented letters too) and the
     // script-neutral digits and signs, nothing of Cyrillic, Greek, Chinese and the like.
     bool speaksScript(const QString& voiceKey, QChar::Script script) const override;
@@ -80,8 +81,9 @@ private:
 };
 
 // Cuts a line into pieces Flite speaks as one utterance each: after each sentence mark followed
-// by a space, and at the last space before maxBytes when a stretch runs longer (inside a word only
-// when it has no space, never inside a UTF-8 character). Blank pieces are left out.
+// by a space, after each tab (the end of a cell), and at the last space before maxBytes when a
+// stretch runs longer (inside a word only when it has no space, never inside a UTF-8 character).
+// Blank pieces are left out.
 std::vector<std::string_view> FlitePieces(std::string_view line, size_t maxBytes = 400);
 
 }  // namespace tonalith

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 namespace tonalith {
 
@@ -38,6 +39,9 @@ struct SpeechControls {
 // The speed factor of a rate: 3^(rate/10), one third to three times the normal speed.
 double SpeedFactor(int rate);
 
+// Where a reading shows a pause: between two of its words.
+inline constexpr std::string_view ReadingPause = "|";
+
 class SpeechBackend {
 public:
     virtual ~SpeechBackend() = default;
@@ -50,9 +54,16 @@ public:
     virtual void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls,
                        SampleSink& sink) = 0;
     // The engine's own reading of a line as speak() would hand it over, without speaking it:
-    // what the voice will say, for checks. Called only while no synthesis runs. A backend that
-    // hands lines over unchanged has the line itself.
+    // what the voice will say, for checks, with ReadingPause between the parts it pauses between
+    // (clauses, phrases). Called only while no synthesis runs. A backend that hands lines over
+    // unchanged has the line itself.
     virtual std::string reading(const QString& voiceKey, const std::string& line) {
+        (void)voiceKey;
+        return line;
+    }
+    // The text the engine is handed for a line of a chunk file when the voice speaks it. Called
+    // only while no synthesis runs.
+    virtual std::string handed(const QString& voiceKey, const std::string& line) {
         (void)voiceKey;
         return line;
     }

@@ -111,6 +111,15 @@ std::string SpeechEngine::reading(const VoiceToken& voice, const std::string& li
     return backend->reading(voiceKey, line);
 }
 
+std::string SpeechEngine::handed(const VoiceToken& voice, const std::string& line) {
+    std::lock_guard synthesis(m_synthesis);
+    QString voiceKey;
+    SpeechBackend* backend = backendOf(voice, &voiceKey);
+    if (!backend)
+        throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
+    return backend->handed(voiceKey, line);
+}
+
 SpeechBackend* SpeechEngine::backendOf(const VoiceToken& voice, QString* voiceKey) const {
     const qsizetype colon = voice.id.indexOf(QLatin1Char(':'));
     if (colon <= 0)

@@ -39,6 +39,8 @@ public:
     // says): what that voice will say for it. Waits while a synthesis runs, as the engines keep
     // their state in globals. Throws Failure "Class not registered" as speak() does.
     std::string reading(const VoiceToken& voice, const std::string& line);
+    // The text the voice's backend hands its engine for a line of a chunk file.
+    std::string handed(const VoiceToken& voice, const std::string& line);
 
     // Whether the voice (or the default voice) speaks every letter and digit of the text. True
     // when that cannot be told: no voice at all, or a voice whose backend is missing (speaking

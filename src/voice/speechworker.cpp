@@ -70,9 +70,17 @@ QString SpeechWorkerProgram() {
     return worker.isFile() && worker.isExecutable() ? worker.filePath() : QString();
 }
 
+qint64 SpeakingLimitMs(const QString& textPath, const SpeechLimits& limits) {
+    const QFileInfo text(textPath);
+    const qint64 characters = text.exists() ? text.size() : 0;
+    return characters * SlowestSpeechMsPerCharacter * limits.timesSlowestSpeech + limits.slackMs;
+}
+
 std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
                                        const SpeechSettings& settings, const std::vector<int64_t>& markLines,
-                                       int silenceLimitMs) {
+                                       const SpeechLimits& limits) {
+    const int silenceLimitMs = limits.silenceMs;
+    const qint64 overallMs = SpeakingLimitMs(textPath, limits);
     const QString resultPath = ResultPathFor(wavPath);
     QFile::remove(resultPath);
     QStringList arguments{textPath,
@@ -97,7 +105,14 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
     // The worker writes its WAV file as it speaks: one that stops adding to it has hung.
     using Clock = std::chrono::steady_clock;
     qint64 size = -1;
-    auto grew = Clock::now();
+    const auto began = Clock::now();
+    auto grew = began;
+    const auto hung = [&](const QString& reason) {
+        worker.kill();
+        QFile::remove(wavPath);
+        QFile::remove(resultPath);
+        throw VoiceNotAnswering(reason, FailureNumber::PermissionDenied);
+    };
     // A stop of the task ends the worker, which ends this wait; the files go below.
     while (!worker.waitForEnd(std::min(PollMilliseconds, std::max(silenceLimitMs, 1)))) {
         const QFileInfo wav(wavPath);
@@ -105,13 +120,13 @@ std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& te
             size = now;
             grew = Clock::now();
         } else if (Clock::now() - grew >= std::chrono::milliseconds(silenceLimitMs)) {
-            worker.kill();
-            QFile::remove(wavPath);
-            QFile::remove(resultPath);
-            throw VoiceNotAnswering(QStringLiteral("The speech worker wrote nothing for %1 seconds and was ended.")
-                                        .arg(silenceLimitMs / 1000.0),
-                                    FailureNumber::PermissionDenied);
+            hung(QStringLiteral("The speech worker wrote nothing for %1 seconds and was ended.")
+                     .arg(silenceLimitMs / 1000.0));
         }
+        // Output that trickles in keeps the silence watchdog quiet for ever.
+        if (Clock::now() - began >= std::chrono::milliseconds(overallMs))
+            hung(QStringLiteral("The speech worker took longer than %1 seconds and was ended.")
+                     .arg(static_cast<double>(overallMs) / 1000.0));
     }
     if (StopRequested()) {
         QFile::remove(wavPath);

@@ -30,6 +30,24 @@ QString SpeechWorkerProgram();
 // How long a worker may go without adding to its WAV file before it is taken for hung and ended.
 inline constexpr int SpeechSilenceLimitMs = 60000;
 
+// Some 50 words a minute of about six characters each, with their space: a slow voice at the
+// slowest rate.
+inline constexpr qint64 SlowestSpeechMsPerCharacter = 200;
+
+// How long a worker may go on before it is taken for hung and ended.
+struct SpeechLimits {
+    // Without adding to its WAV file.
+    int silenceMs = SpeechSilenceLimitMs;
+    // In all, however steadily it writes: this many times what its text takes at the slowest
+    // speech, plus the slack. Generous for the slowest machine, finite for a worker that trickles.
+    qint64 timesSlowestSpeech = 10;
+    qint64 slackMs = 60000;
+};
+
+// The overall limit of speaking this chunk text file. Its size in bytes stands for its characters:
+// never fewer.
+qint64 SpeakingLimitMs(const QString& textPath, const SpeechLimits& limits = {});
+
 // A worker that stopped answering: its WAV file did not grow for the silence limit.
 class VoiceNotAnswering : public Failure {
 public:
@@ -40,10 +58,10 @@ public:
 // user (told here through the dialogs). Waits for the worker on the calling thread, which the
 // worker does not outlive. Throws Failure when the worker could not be started, crashed or
 // ended without finishing, and VoiceNotAnswering (after ending it) when its WAV file has not
-// grown for silenceLimitMs; no WAV file is left then.
+// grown for the silence limit or it passed its overall limit; no WAV file is left then.
 std::vector<int64_t> SaveToWAVInWorker(const QString& program, const QString& textPath, const QString& wavPath,
                                        const SpeechSettings& settings, const std::vector<int64_t>& markLines,
-                                       int silenceLimitMs = SpeechSilenceLimitMs);
+                                       const SpeechLimits& limits = {});
 
 // The worker's own work, from its arguments (without the program name): the text file, the WAV
 // file, the result file, the voice's position, the volume, the rate, the voice's id (empty: the

@@ -50,10 +50,11 @@ Look LookOf(const QWidget* control) {
     return {control->isEnabled(), control->toolTip(), control->accessibleDescription()};
 }
 
-// The controls whose changes a run refuses, and those whose changes the next run reads.
+// The controls whose changes a run refuses, and those whose changes the next run reads. Start
+// is refused while the test phrase is spoken; during a run it is the run's Stop.
 std::vector<QWidget*> Refused(const Form1& form) {
     return {form.PushButton3, form.PushButton4,  form.PushButton2, form.PushButton5, form.Slider1,
-            form.Slider2,     form.PushButton14, form.Combo1,      form.PushButton8, form.PushButton1};
+            form.Slider2,     form.PushButton14, form.Combo1,      form.PushButton8};
 }
 std::vector<QWidget*> Live(const Form1& form) {
     return {form.PushButton6, form.Option1, form.Text1, form.PushButton7, form.Option2, form.PushButton9};
@@ -63,6 +64,7 @@ std::map<QWidget*, Look> Looks(const Form1& form) {
     std::map<QWidget*, Look> looks;
     for (QWidget* control : Refused(form))
         looks[control] = LookOf(control);
+    looks[form.PushButton1] = LookOf(form.PushButton1);
     for (QWidget* control : Live(form))
         looks[control] = LookOf(control);
     looks[form.ListView1] = LookOf(form.ListView1);
@@ -114,6 +116,8 @@ TEST(BusyWindow, ARunDisablesWhatItRefusesSaysWhyAndGivesItAllBack) {
         EXPECT_EQ(whileDone[control], during[control]);  // the run ends when its last box is closed
     }
     EXPECT_EQ(during[form.ListView1], (Look{true, ConversionListReason, ConversionListReason}));
+    EXPECT_TRUE(during[form.PushButton1].enabled);
+    EXPECT_TRUE(during[form.PushButton1].description.startsWith(QStringLiteral("Stops the conversion.")));
     for (QWidget* control : Live(form)) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_EQ(during[control], before.at(control));
@@ -159,6 +163,7 @@ TEST(BusyWindow, TheSpokenTestSaysWhyWhileItSpeaks) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_EQ(whileSpeaking[control], (Look{false, TestPhraseReason, TestPhraseReason}));
     }
+    EXPECT_EQ(whileSpeaking[form.PushButton1], (Look{false, TestPhraseReason, TestPhraseReason}));
     EXPECT_EQ(whileSpeaking[form.ListView1], (Look{true, TestPhraseListReason, TestPhraseListReason}));
     EXPECT_EQ(Looks(form), before);
 

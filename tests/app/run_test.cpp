@@ -77,21 +77,29 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
     form.Option2->setChecked(true);
 
     std::atomic<int> extractions{0};
-    bool busyDuringRun = false, startEnabledDuringRun = true;
+    bool busyDuringRun = false, startEnabledDuringRun = false;
+    QString startCaptionDuringRun;
     const DefaultRunStages program;
     testkit::StagesWith stages(program);
     stages.onExtract = [&](const QString&, const QString&, const std::function<void(const QString&)>& setBarText) {
         ++extractions;
         setBarText(QStringLiteral("Reading Sheet1"));
-        // While the stage works, Start is disabled, and its handler, reached all the same, does
-        // nothing.
+        // While the stage works, Start is the run's Stop, and a second run, started all the same,
+        // does nothing.
         // Handed to the window's thread as the run's progress is, so it comes after the busy
         // pointer the run has sent.
         RunOnMainThread([&] {
             busyDuringRun = form.isBusy() && form.IsSaving;
             startEnabledDuringRun = form.PushButton1->isEnabled();
+            startCaptionDuringRun = form.PushButton1->text();
         });
-        QMetaObject::invokeMethod(&form, &Form1::startConversion, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &form,
+            [&form] {
+                Form1RunHost second(form);
+                RunConversion(second);
+            },
+            Qt::QueuedConnection);
         RunAndWait([] { QThread::msleep(50); });
         return true;
     };
@@ -107,7 +115,8 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
 
     EXPECT_EQ(extractions, 1);
     EXPECT_TRUE(busyDuringRun);
-    EXPECT_FALSE(startEnabledDuringRun);
+    EXPECT_TRUE(startEnabledDuringRun);
+    EXPECT_EQ(startCaptionDuringRun, QStringLiteral("Stop Converting"));
     EXPECT_TRUE(form.PushButton1->isEnabled());
     ASSERT_EQ(watcher.messages.size(), 1);
     EXPECT_EQ(watcher.messages[0],

@@ -102,9 +102,9 @@ TEST_F(CliTest, SpokenTextIsWhatTheChunkFilesHold) {
     // The cell with line breaks is quoted in the sheet text; the run reads each break as the end
     // of a line.
     EXPECT_EQ(spoken.out,
-              "rent -500 -5% -1,234.00  \xe2\x82\xac"
-              "12 caf\xc3\xa9\n"
-              " two\nlines\nin a cell  2024 03 05    \n");
+              "rent\t-500\t-5%\t-1,234.00\t\xe2\x82\xac"
+              "12\tcaf\xc3\xa9\n"
+              " two\nlines\nin a cell\t2024 03 05\n");
 
     // The same as the chunk file the run makes of the sheet's text.
     const QString gathered = testkit::MakeTempFolder() + QStringLiteral("/output.txt");

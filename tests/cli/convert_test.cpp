@@ -87,6 +87,41 @@ TEST(ConvertTool, FailedLinesSayWhyInPlainWords) {
     EXPECT_FALSE(PathExists(world.workingFolder + QStringLiteral("/Locked.mp3")));
 }
 
+// A workbook with nothing to say and one whose only sheet cannot be read get no MP3: each is told
+// in its own line, counted apart in the summary, and neither is "partly converted".
+TEST(ConvertTool, NothingToSayAndNoReadableSheetMakeNoMp3) {
+    const ToolWorld world = MakeToolWorld();
+    const QString folder = world.workingFolder;
+    WriteBytesFile("", folder + QStringLiteral("/Empty.csv"));
+    Xlsx xlsx;
+    xlsx.sheets = {{"Bad", "<sheetData><row r=\"1\"><c r=\"A0\"/></row></sheetData>", ""}};
+    xlsx.write(folder + QStringLiteral("/Bad.xlsx"));
+    WriteCsv(folder + QStringLiteral("/Good.csv"), 2);
+
+    const ToolResult result = RunCli({"convert", "Empty.csv", "Bad.xlsx", "Good.csv"}, world);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(Lines(result.out), QStringList{folder + QStringLiteral("/Good.mp3")});
+    const QStringList err = Lines(result.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("tonalith-cli: NOTHING TO SAY ") + folder +
+                             QStringLiteral("/Empty.csv: no sheet holds anything to say; no MP3 was made")))
+        << result.err.toStdString();
+    EXPECT_EQ(err.filter(QStringLiteral("FAILED ") + folder +
+                         QStringLiteral("/Bad.xlsx: sheet \"Bad\" could not be read: the file is damaged"))
+                  .size(),
+              1)
+        << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains(QStringLiteral("PARTLY"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("1 of 3 workbooks converted, 1 with nothing to say, 1 failed, in")))
+        << result.err.toStdString();
+    EXPECT_EQ(NamesIn(folder, QStringLiteral("*.mp3")), QStringList{QStringLiteral("Good.mp3")});
+    ExpectNothingLeft(world, folder);
+
+    const ToolResult alone = RunCli({"convert", "Empty.csv"}, world);
+    EXPECT_EQ(alone.code, 1);
+    EXPECT_TRUE(alone.err.contains(QStringLiteral("0 of 1 workbook converted, 1 with nothing to say, in")))
+        << alone.err.toStdString();
+}
+
 // Flite's English voices pass over Cyrillic in silence: the MP3 holds what could be spoken, and
 // the tool says what is missing and why. An eSpeak NG voice speaks it all.
 TEST(ConvertTool, TextTheVoiceCannotSpeakIsTold) {

@@ -96,11 +96,11 @@ TEST(Chunking, CutsBetweenLinesAtTheLimits) {
 }
 
 TEST(Chunking, ChunkFilesHoldTheCleanedLines) {
-    const QString input =
-        GatheredFile(QByteArray("Caf\xc3\xa9 &#xa0;A&B\r\n\tTotal: 1,234.50 \xe2\x82\xac\n") + QByteArray(600000, 'Z'));
+    const QString input = GatheredFile(QByteArray("Caf\xc3\xa9 &#xa0;A&B\r\n\tTotal:\t1,234.50 \xe2\x82\xac\n") +
+                                       QByteArray(600000, 'Z'));
     ASSERT_EQ(CutTextFileFSO(input, 0), 2);
     const QByteArray first = ReadAll(ChunkFileName(input, 1));
-    EXPECT_EQ(first, QByteArray("caf\xc3\xa9 a b\n total  1,234.50 \xe2\x82\xac\n") + QByteArray(600000, 'z') + '\n');
+    EXPECT_EQ(first, QByteArray("caf\xc3\xa9 a b\ntotal\t1,234.50 \xe2\x82\xac\n") + QByteArray(600000, 'z') + '\n');
     EXPECT_EQ(ReadAll(ChunkFileName(input, 2)), QByteArray());
 }
 
@@ -149,7 +149,7 @@ TEST(SpeechText, PreparingALine) {
         {"x&#XA0;y", "x  xa0;y"},                      // the reference only in lower case
         {"&#x&#xa0;a0;", "  xa0;"},                    // one pass: what the removal joins stays
         {"&#xa0;&#xa0;", ""},
-        {"\t\"(Q1)\"-<5%>", "   q1    5% "},
+        {"\t\"(Q1)\"-<5%>", "  q1    5% "},
         {"Hello, World! Why? Yes; no.", "hello, world! why? yes; no."},
         {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x94 \xe2\x82\xac"
          "5 \xe2\x84\xa2",
@@ -171,13 +171,14 @@ TEST(SpeechText, PreparingALine) {
         {"bell\x07ring\x1f \xc2\x85next\xc2\x9f", "bell ring   next "},  // C0 and C1 controls
         {"", ""},
     };
-    // Every ASCII character on its own: kept ones lower-cased, all others one space.
+    // Every ASCII character on its own: kept ones lower-cased, all others one space; a tab is
+    // a boundary between two empty cells, which says nothing.
     std::string out = "left over";
     for (int c = 0; c < 128; ++c) {
         const bool kept = std::isalnum(c) || std::string_view(" .,?!;").find(char(c)) != std::string_view::npos;
         const char ch = static_cast<char>(c);
         PrepareSpeechLine(std::string_view(&ch, 1), out);
-        EXPECT_EQ(out, std::string(1, kept ? char(std::tolower(c)) : ' ')) << c;
+        EXPECT_EQ(out, c == '\t' ? std::string() : std::string(1, kept ? char(std::tolower(c)) : ' ')) << c;
     }
     for (const Case& c : cases) {
         const std::string_view in(c.in);
@@ -201,18 +202,22 @@ TEST(SpeechText, KeepsWhatAnAmountOrAWordMeans) {
         const char* in;
         const char* out;
     } cases[] = {
-        // A household budget row: the cells are tab-separated.
+        // A household budget row: the cells are tab-separated, and stay so.
         {"Rent\t-500\t-5%\t(1,234.00)\t\xe2\x82\xac"
          "12\tCaf\xc3\xa9",
-         "rent -500 -5% -1,234.00  \xe2\x82\xac"
-         "12 caf\xc3\xa9"},
+         "rent\t-500\t-5%\t-1,234.00\t\xe2\x82\xac"
+         "12\tcaf\xc3\xa9"},
+        // Blank cells, cells that clean to nothing and the spaces around a boundary make no
+        // boundary of their own; nothing comes before the first cell or after the last.
+        {"\t\tPens \t\t \t-\t 2\t250\t\t", "pens\t2\t250"},
+        {"\t", ""},
         // Minus signs: at the start, after a tab or a space after another number, before a decimal
         // point or a currency sign, after a currency sign or a bracket.
-        {"-0.25\t1200\t-500 1200 -500", "-0.25 1200 -500 1200 -500"},
+        {"-0.25\t1200\t-500 1200 -500", "-0.25\t1200\t-500 1200 -500"},
         {"-.5 -$12 $-12 =-3", "-.5 -$12 $-12  -3"},
         // Accounting negatives fill their cell, maybe with spaces around; the bracket closing them
         // becomes a space.
-        {"($12)\t  (1,234.00)  \t(5%)\t(12 \xe2\x82\xac)", "-$12    -1,234.00    -5%  -12 \xe2\x82\xac "},
+        {"($12)\t  (1,234.00)  \t(5%)\t(12 \xe2\x82\xac)", "-$12\t-1,234.00\t-5%\t-12 \xe2\x82\xac "},
         // Percent and currency signs next to a number, a space between or not.
         {"5% 5 % 12\xc2\xa2 12 \xc2\xa3 \xc2\xa5 3 \xe2\x82\xac"
          "1",
@@ -224,13 +229,14 @@ TEST(SpeechText, KeepsWhatAnAmountOrAWordMeans) {
         // Still spaces: hyphens in dates, words and ranges, brackets around words or inside text,
         // a bracket left open, quotes, signs next to no number, tabs.
         {"2024-03-05 well-known x-5 1-2 e-mail", "2024 03 05 well known x 5 1 2 e mail"},
-        {"Apples (12)\t(Q1)\t(1,234.00\t( 12 )", "apples  12   q1   1,234.00   12  "},
+        {"Apples (12)\t(Q1)\t(1,234.00\t( 12 )", "apples  12\tq1\t1,234.00\t12  "},
         {"\"quoted\" 'too' - 5 -x $ x% \xe2\x82\xac \xc2\xa2", " quoted   too    5  x   x     "},
     };
     std::string out;
     for (const auto& c : cases) {
         const size_t characters = PrepareSpeechLine(c.in, out);
         EXPECT_EQ(out, c.out) << c.in;
-        EXPECT_EQ(characters, static_cast<size_t>(QString::fromUtf8(c.in).toUcs4().size())) << c.in;
+        EXPECT_EQ(characters, static_cast<size_t>(QString::fromUtf8(out.data(), qsizetype(out.size())).toUcs4().size()))
+            << c.in;
     }
 }

@@ -86,7 +86,7 @@ TEST(ReturnDocumentString, DatesAreSaidInWordsAndGatheredAsShown) {
     const QString gathered = folder + QStringLiteral("/output.txt");
     ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
     EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)),
-              "5 january 2024\n paid\non  january 5, 2024\n05 01 2024 \n");
+              "5 january 2024\n paid\non\tjanuary 5, 2024\n05 01 2024\n");
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/output-spoken.txt")));
 }
 

@@ -121,7 +121,7 @@ TEST(SpeechWatchdog, AHungWorkerEndsItsWorkbookAndTheRunGoesOn) {
     std::atomic<int> speaks{0};
     stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
         if (speaks++ == 0)
-            SaveToWAVInWorker(hung, text, wav, speech, {}, LimitMs);
+            SaveToWAVInWorker(hung, text, wav, speech, {}, SpeechLimits{.silenceMs = LimitMs});
         else
             standIn.speak(text, wav, speech, {});
     };
@@ -142,6 +142,69 @@ TEST(SpeechWatchdog, AHungWorkerEndsItsWorkbookAndTheRunGoesOn) {
     EXPECT_EQ(FailureText(ended.failures[0]), VoiceStoppedAnswering);
     EXPECT_TRUE(host.report.workbooks[1].made());
     EXPECT_FALSE(ProcessAlive(QString::fromUtf8(ReadFile(pidFile)).trimmed().toLongLong()));
+}
+
+// Speaking a chunk may take ten times what its text takes at the slowest speech, and a minute:
+// finite for a worker that trickles, generous for a slow voice on a slow machine.
+TEST(SpeechLimit, FollowsTheChunkText) {
+    const QString data = MakeTempFolder(QStringLiteral("speechlimit"));
+    const QString text = data + QStringLiteral("/output001.txt");
+    WriteBytesFile(QByteArray(100, 'a'), text);
+    const SpeechLimits limits;
+    EXPECT_EQ(SpeakingLimitMs(text), 100 * SlowestSpeechMsPerCharacter * limits.timesSlowestSpeech + limits.slackMs);
+    EXPECT_EQ(SpeakingLimitMs(text), 260000);
+    EXPECT_EQ(SpeakingLimitMs(data + QStringLiteral("/none.txt")), limits.slackMs);
+    EXPECT_EQ(SpeakingLimitMs(text, SpeechLimits{.timesSlowestSpeech = 2, .slackMs = 100}), 40100);
+}
+
+// A speech worker that adds a byte to its WAV every few tenths of a second, for ever, keeps the
+// silence watchdog quiet; the overall limit, from its chunk's text, ends it. Its workbook gets
+// no MP3, the reason is told, and the next workbook is converted.
+TEST(SpeechLimit, ATricklingWorkerIsEndedAndItsWorkbookFails) {
+    const QString data = MakeTempFolder(QStringLiteral("tricklespeech"));
+    const QString pidFile = data + QStringLiteral("/pid");
+    const QString trickling =
+        Script(data, QStringLiteral("trickling-speaker"),
+               "echo $$ > '" + pidFile.toUtf8() + "'\nwhile :; do printf x >> \"$2\"; sleep 0.2; done\n");
+    const QString first = Workbook(data, QStringLiteral("First.csv"), 1);
+    const QString second = Workbook(data, QStringLiteral("Second.csv"), 1);
+    const SpeechLimits limits{.silenceMs = 30000, .timesSlowestSpeech = 1, .slackMs = 300};
+
+    const StandInStages standIn;
+    StagesWith stages(standIn);
+    std::atomic<int> speaks{0};
+    std::atomic<qint64> limitMs{0};
+    stages.onSpeak = [&](const QString& text, const QString& wav, const SpeechSettings& speech) {
+        if (speaks++ == 0) {
+            limitMs = SpeakingLimitMs(text, limits);
+            SaveToWAVInWorker(trickling, text, wav, speech, {}, limits);
+        } else {
+            standIn.speak(text, wav, speech, {});
+        }
+    };
+    ScriptedDialogs dialogs;
+    dialogs.expectMessage();  // the error report of the ended worker
+    ReportingHost host;
+    host.items = {first, second};
+    QElapsedTimer timer;
+    timer.start();
+    RunConversion(host, stages);
+    EXPECT_LT(timer.elapsed(), limits.silenceMs / 2) << "ended by the overall limit, not by silence";
+    EXPECT_GE(timer.elapsed(), limitMs.load());
+    EXPECT_GT(limitMs.load(), limits.slackMs) << "the limit grows with the chunk's text";
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("The speech worker took longer than %1 seconds")
+                                                     .arg(static_cast<double>(limitMs.load()) / 1000.0)))
+        << dialogs.messages()[0].toStdString();
+    ASSERT_EQ(host.report.workbooks.size(), 2u);
+    const WorkbookReport& ended = host.report.workbooks[0];
+    EXPECT_FALSE(ended.made());
+    ASSERT_FALSE(ended.failures.empty());
+    EXPECT_EQ(ended.failures[0].kind, FailureKind::VoiceStoppedAnswering);
+    EXPECT_TRUE(host.report.workbooks[1].made());
+    EXPECT_FALSE(ProcessAlive(QString::fromUtf8(ReadFile(pidFile)).trimmed().toLongLong()));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/First.mp3")));
 }
 
 // Ending a child ends whatever it started: every child leads a process group of its own.

@@ -233,6 +233,8 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"WEEKDAY(D1,2)", "1"},
         {"WEEKDAY(D1,3)", "0"},
         {"WEEKDAY(D1,16)", "3"},
+        {"WEEKDAY(1,1E+300)", "#NUM!"},
+        {"SUBTOTAL(1E+300,A1:A3)", "#NUM!"},
         {"DAY(60)", "29"},
         {"TODAY()", "45500"},
         {"NOW()", "45500.25"},
@@ -250,6 +252,11 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"VLOOKUP(25,A1:C3,2)", "2.5"},
         {"VLOOKUP(5,A1:C3,2)", "#N/A"},
         {"VLOOKUP(20,A1:C3,4,FALSE)", "#REF!"},
+        // Approximate lookups search by halves, so unsorted values give Excel's answer.
+        {"VLOOKUP(35,{10,\"a\";90,\"b\";20,\"c\";30,\"d\";40,\"e\"},2)", "\"d\""},
+        {"MATCH(35,{10,90,20,30,40})", "4"},
+        {"MATCH(5,{30,20,10},-1)", "3"},
+        {"HLOOKUP(\"b\",{\"a\",\"z\",\"c\";1,2,3},2)", "1"},
         {"HLOOKUP(\"banana\",C2:D3,2,FALSE)", "\"cherry\""},
         {"MATCH(\"b*\",C1:C3,0)", "2"},
         {"MATCH(25,A1:A3)", "2"},
@@ -285,6 +292,154 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
     for (const Case& c : cases) {
         EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
     }
+}
+
+// A range is as large as it is written: its cells past the sheet's data are empty cells of it,
+// on sheets of any size.
+TEST(FormulaEvaluator, RangesPastTheDataAreEmptyCells) {
+    const Case cases[] = {
+        {"VLOOKUP(20,A1:F3,6,FALSE)", "0"},
+        {"HLOOKUP(10,A1:B30,20,FALSE)", "0"},
+        {"VLOOKUP(20,A1:F3,7,FALSE)", "#REF!"},
+        {"INDEX(A1:A100,50)", "0"},
+        {"COUNTIF(A1:A100,\"\")", "95"},
+        {"COUNTIF(B1:B100,\"<>5\")", "100"},
+        {"COUNTIFS(A1:A100,\"\",B1:B100,\"\")", "95"},
+        {"COUNTIFS(A1:A100,\"\",B1:B100,\"<0\")", "0"},
+        {"SUMIF(D1:D100,\"<>x\",A1:A100)", "60"},
+        {"SUMPRODUCT(--(A1:A100=\"\"))", "95"},
+        {"SUMPRODUCT((A1:A100>15)*(A1:A100<100))", "2"},
+        {"COUNTBLANK(A1:D100)", "384"},
+        // Sheets of other sizes: the other sheet's data ends in row 5.
+        {"_xlfn.XLOOKUP(30,A1:A10,'My Sheet'!A1:A10)", "0"},
+        {"_xlfn.XLOOKUP(10,A1:A10,'My Sheet'!A1:A10)", "100"},
+        {"SUMPRODUCT(A1:A10,'My Sheet'!A1:A10)", "1000"},
+        {"SUMPRODUCT(A1:A10,'My Sheet'!A1:A9)", "#VALUE!"},
+        // Empty cells in the order they stand.
+        {"_xlfn.TEXTJOIN(\"-\",FALSE,C3:F4)", "\"cherry-2---  a  b -TRUE--\""},
+        {"_xlfn.TEXTJOIN(\",\",FALSE,A5:A8)", "\",TRUE,,\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Inside an argument that takes an array, a function given a range or an array for one value
+// is called for each of its values; elsewhere it takes the cell of its own row or column.
+TEST(FormulaEvaluator, FunctionsOverArraysWhereArraysAreWorkedOut) {
+    const Case cases[] = {
+        {"SUMPRODUCT(--ISNUMBER(A1:A6))", "3"},
+        {"SUMPRODUCT(LEN(C1:C3))", "17"},
+        {"SUMPRODUCT(LEN(A1:A100))", "14"},
+        {"SUMPRODUCT(--(LEN(A1:A100)=0))", "95"},
+        {"SUMPRODUCT(IF(A1:A3>15,1,0))", "2"},
+        {"SUMPRODUCT(ROUND(B1:B3,0))", "2"},
+        {"SUMPRODUCT(--ISNUMBER(SEARCH(\"an\",C1:C3)))", "1"},
+        {"SUMPRODUCT(--ISBLANK(A1:A10))", "5"},
+        {"SUMPRODUCT(COUNTIF(A1:A6,{10,30,99}))", "2"},
+        {"SUMPRODUCT(LEN({\"ab\",\"cde\"})*{1;2})", "15"},
+        {"INDEX(LEN(C1:C3),2)", "6"},
+        {"MATCH(6,LEN(C1:C3),0)", "2"},
+        {"SUMPRODUCT(ISERROR(1/(A1:A3-20))*1)", "1"},
+        // Not inside such an argument: the range gives the cell in the formula's row, and none
+        // is in row 10 here.
+        {"LEN(C1:C3)", "#VALUE!"},
+        {"SUM(LEN(C1:C3))", "#VALUE!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Over ranges as large as a sheet, the work grows with the cells that hold something.
+TEST(FormulaEvaluator, WholeSheetRangesCostWhatTheyHold) {
+    const Case cases[] = {
+        {"COUNTIF(S!A1:XFD1048576,\"\")", "17179869182"},
+        {"COUNTIF(S!A1:XFD1048576,\"<>x\")", "17179869184"},
+        {"COUNTIFS(S!A1:XFD1048576,\"\",S!A1:XFD1048576,\"<>b\")", "17179869182"},
+        {"SUMIF(S!A1:XFD1048576,\"<>x\")", "0"},
+        {"COUNTBLANK(S!A:XFD)", "17179869182"},
+        {"_xlfn.TEXTJOIN(\",\",TRUE,S!A1:XFD1048576)", "\"a,b\""},
+        {"_xlfn.TEXTJOIN(\",\",FALSE,S!A1:XFD1048576)", "#VALUE!"},
+        {"SUMPRODUCT(--(S!A1:A1000=\"\"))", "999"},
+        {"SUMPRODUCT(--ISBLANK(S!B1:B1000))", "1000"},
+        {"SUMPRODUCT(S!A:XFD,S!A:XFD)", "0"},
+        {"SUMPRODUCT(--(S!A:XFD=\"\"))", "(not calculated)"},
+    };
+    for (const Case& c : cases) {
+        FormulaBook book({"S", "T"}, false, 0);
+        book.setValue(0, 0, 0, Value::Str("a"));
+        book.setValue(0, 1048575, 16383, Value::Str("b"));
+        book.setFormula(1, 0, 0, c.formula, std::nullopt);
+        book.finish();
+        EXPECT_EQ(shown(book.calculated(1, 0, 0)), c.result) << "=" << c.formula;
+    }
+}
+
+// Text becomes a number where Excel converts it: dates, times, fractions and bracketed numbers
+// as well as plain numbers, in formulas and in criteria.
+TEST(FormulaEvaluator, TextThatIsADateOrATimeIsANumber) {
+    const Case cases[] = {
+        {"\"2024-03-01\"+1", "45353"},
+        {"VALUE(\"12:00\")", "0.5"},
+        {"YEAR(\"March 5, 2024\")", "2024"},
+        {"EDATE(\"2024-01-31\",12)", "45688"},
+        {"HOUR(\"3:30 PM\")", "15"},
+        {"VALUE(\"3/1/2024\")&\"/\"&VALUE(\"5-Mar-24\")&\"/\"&VALUE(\"Mar 5 2024\")", "\"45352/45356/45356\""},
+        {"VALUE(\"2024-03-01 18:00\")", "45352.75"},
+        {"VALUE(\"1/2\")", "45293"},
+        {"VALUE(\"1 1/2\")", "1.5"},
+        {"\"0 1/4\"+0", "0.25"},
+        {"VALUE(\"(5)\")", "-5"},
+        {"VALUE(\"($1,000)\")", "-1000"},
+        {"VALUE(\"2/30/2024\")", "#VALUE!"},
+        {"VALUE(\"25:00\")", "#VALUE!"},
+        {"VALUE(\"13:00 PM\")", "#VALUE!"},
+        {"\"Mar\"+1", "#VALUE!"},
+        {"COUNTIF(D1:D4,\">2024-01-01\")", "1"},
+        {"SUMIFS(A1:A4,D1:D4,\">=1/1/2024\")", "10"},
+        {"COUNTIF(D1:D4,\"<1:00 PM\")", "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// A formula ending in an addition or a subtraction whose sides cancel to 15 digits is 0, as
+// Excel shows it; inside the formula the difference stands.
+TEST(FormulaEvaluator, SumsThatCancelAreZero) {
+    const Case cases[] = {
+        {"0.1+0.2-0.3", "0"},
+        {"0.5-0.4-0.1", "0"},
+        {"1-0.9-0.1", "0"},
+        {"(1E+15+0.3)-1E+15", "0"},
+        {"1*(0.5-0.4-0.1)", "-2.77555756156289E-17"},
+        {"1E-20+1E-20", "2E-20"},
+        {"3-1", "2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
+// Errors as criteria, and the cell of a whole column in the formula's own row on another sheet.
+TEST(FormulaEvaluator, ErrorCriteriaAndColumnsOfOtherSheets) {
+    FormulaBook book({"Data", "Report"}, false, 0);
+    book.setFormula(0, 0, 7, "1/0", std::nullopt);
+    book.setValue(0, 1, 7, Value::Err(Error::Div0));
+    book.setValue(0, 2, 7, Value::Err(Error::NA));
+    book.setValue(0, 234, 0, Value::Num(7));
+    const Case cases[] = {
+        {"COUNTIF(Data!H1:H3,\"#DIV/0!\")", "2"},
+        {"COUNTIF(Data!H1:H3,\"<>#N/A\")", "2"},
+        {"Data!A:A", "7"},
+        {"ABS(Data!A:A)", "7"},
+    };
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        book.setFormula(1, 234, i, cases[i].formula, std::nullopt);
+    book.finish();
+    for (uint32_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shown(book.calculated(1, 234, i)), cases[i].result) << "=" << cases[i].formula;
 }
 
 // Formulas that read formulas: shared formulas shift their relative references, long chains

@@ -260,6 +260,7 @@ TEST(FlitePieces, CutsAtSentencesAndBeforeTheLimit) {
         {"short line whole", "total sales 42", 400, {"total sales 42"}},
         {"after sentence marks", "one. two? three! four; five", 400, {"one.", " two?", " three!", " four;", " five"}},
         {"decimal point kept", "pi is 3.14 ok", 400, {"pi is 3.14 ok"}},
+        {"after each cell", "pens\t250\t500", 400, {"pens\t", "250\t", "500"}},
         {"at the last space", "aaaa bbbb cccc", 10, {"aaaa bbbb", " cccc"}},
         {"inside a word without space",
          longWord,

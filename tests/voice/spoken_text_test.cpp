@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 using namespace tonalith;
@@ -84,6 +86,27 @@ TEST(SpokenText, EspeakSaysTheSignsAndTheWholeWordInTheVoicesLanguage) {
     }
 }
 
+// An invoice row: in one space apart the German, French, Dutch, Polish and Nordic voices heard
+// "2 250 500" as one number, two million two hundred fifty thousand five hundred, Flite as
+// digits, and no voice paused between the cells. Every voice reads each cell as it reads it
+// alone, and pauses after it.
+TEST(SpokenText, EveryVoicePausesBetweenCellsAndReadsEachOnItsOwn) {
+    const std::vector<std::string> cells = {"pens", "2", "250", "500", "12", "1200"};
+    std::string line;
+    PrepareSpeechLine("Pens\t2\t \t250\t500\t12\t1200\t", line);
+    for (const char* id :
+         {"espeak:gmw/en", "espeak:gmw/en-US", "espeak:gmw/de", "espeak:roa/fr", "espeak:roa/es", "espeak:roa/pt",
+          "espeak:roa/pt-BR", "espeak:gmw/nl", "espeak:zlw/pl", "espeak:gmq/sv", "espeak:urj/fi", "espeak:urj/hu",
+          "espeak:gmq/nb", "espeak:roa/it", "espeak:zle/ru", "flite:slt"}) {
+        SCOPED_TRACE(id);
+        const VoiceToken voice = Voice(id);
+        std::string apart;
+        for (const std::string& cell : cells)
+            apart += (apart.empty() ? "" : " | ") + Reading(voice, cell);
+        EXPECT_EQ(Reading(voice, line), apart);
+    }
+}
+
 TEST(SpokenText, FliteSaysTheSignsAndTheWholeWord) {
     const std::string said = Reading(Voice("flite:slt"), BudgetLine());
     const std::vector<std::string> words = Words(said);
@@ -101,15 +124,16 @@ TEST(SpokenText, EveryEnglishVoiceSaysMoneyInWords) {
         "$12.50\t\xc2\xa3"
         "3\t1 \xe2\x82\xac",
         line);
-    const std::string words = "12 dollars 50 cents 3 pounds 1 euro";
-    const std::string signs = "12.50 $ 3 \xc2\xa3 1 \xe2\x82\xac";
+    const std::string words = "12 dollars 50 cents, 3 pounds, 1 euro";
+    const std::string signs = "12.50 $, 3 \xc2\xa3, 1 \xe2\x82\xac";
     for (const char* id : {"espeak:gmw/en", "espeak:gmw/en-US", "espeak:gmw/en-GB-scotland", "espeak:gmw/de"}) {
         SCOPED_TRACE(id);
         const VoiceToken voice = Voice(id);
         const bool english = std::string_view(id).starts_with("espeak:gmw/en");
         EXPECT_EQ(Reading(voice, line), Reading(voice, english ? words : signs));
     }
-    EXPECT_EQ(Words(Reading(Voice("flite:slt"), line)), Words(Reading(Voice("flite:slt"), words)));
+    EXPECT_EQ(Words(Reading(Voice("flite:slt"), line)),
+              Words(Reading(Voice("flite:slt"), "12 dollars 50 cents. 3 pounds. 1 euro")));
 }
 
 // A date cell shows digits ("05/01/2024"); the chunk holds its spoken form, which each voice

@@ -3,6 +3,7 @@
 #include "spreadsheet/formula/formulaargs.h"
 #include "spreadsheet/formula/functionbodies.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tonalith::formula {
@@ -15,37 +16,59 @@ struct Condition {
     Criterion criterion;
 };
 
-// Each position (row and column offsets into the areas) where every condition holds. The
-// areas must all have the first one's shape.
-void forEachMatch(const std::vector<Condition>& conditions, CallContext& context,
-                  const std::function<void(uint32_t row, uint32_t column)>& hit) {
+// Calls hit(row, column) (offsets into the areas) at each position where some range holds
+// something and every condition holds; `values`, where given, is one more range whose held
+// cells count. Returns how many of the other positions, where every range is empty, match:
+// those are counted, never walked, so that the work grows with the cells held.
+uint64_t forEachMatch(const std::vector<Condition>& conditions, const Operand* values, CallContext& context,
+                      const std::function<void(uint32_t row, uint32_t column)>& hit) {
     const Area& first = conditions[0].range->area;
+    std::vector<const Operand*> ranges;
     for (const Condition& condition : conditions)
-        if (condition.range->form != Operand::Form::Range || condition.range->area.rows() != first.rows() ||
-            condition.range->area.columns() != first.columns())
+        ranges.push_back(condition.range);
+    if (values)
+        ranges.push_back(values);
+    for (const Operand* range : ranges)
+        if (range->form != Operand::Form::Range || range->area.rows() != first.rows() ||
+            range->area.columns() != first.columns())
             Fail(Error::Value);
-    auto others = [&](uint32_t row, uint32_t column) {
-        for (size_t i = 1; i < conditions.size(); ++i) {
-            const Area& area = conditions[i].range->area;
-            if (!conditions[i].criterion.matches(
+    auto all = [&](uint32_t row, uint32_t column) {
+        for (const Condition& condition : conditions) {
+            const Area& area = condition.range->area;
+            if (!condition.criterion.matches(
                     context.cells.cell(area.sheet, area.firstRow + row, area.firstColumn + column)))
                 return false;
         }
         return true;
     };
-    if (conditions[0].criterion.matches(Value{})) {
-        // Empty cells match: every position counts, held or not.
-        const Grid grid(*conditions[0].range, context);
-        for (uint32_t r = 0; r < grid.rows(); ++r)
-            for (uint32_t c = 0; c < grid.columns(); ++c)
-                if (conditions[0].criterion.matches(grid.at(r, c)) && others(r, c))
-                    hit(r, c);
-        return;
+    // A condition that an empty cell fails can only hold where its range holds something.
+    for (const Condition& condition : conditions) {
+        if (condition.criterion.matches(Value{}))
+            continue;
+        const Area& area = condition.range->area;
+        context.cells.forEach(area, [&](uint32_t row, uint32_t column, const Value&, bool) {
+            if (all(row - area.firstRow, column - area.firstColumn))
+                hit(row - area.firstRow, column - area.firstColumn);
+        });
+        return 0;
     }
-    context.cells.forEach(first, [&](uint32_t row, uint32_t column, const Value& value, bool) {
-        if (conditions[0].criterion.matches(value) && others(row - first.firstRow, column - first.firstColumn))
-            hit(row - first.firstRow, column - first.firstColumn);
-    });
+    // Every condition takes an empty cell: each position that some range holds is looked at,
+    // and the positions that none holds all match.
+    std::vector<uint64_t> held;
+    for (const Operand* range : ranges) {
+        const Area& area = range->area;
+        context.cells.forEach(area, [&](uint32_t row, uint32_t column, const Value&, bool) {
+            held.push_back(uint64_t{row - area.firstRow} << 32 | (column - area.firstColumn));
+        });
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    for (uint64_t place : held) {
+        const auto row = static_cast<uint32_t>(place >> 32), column = static_cast<uint32_t>(place);
+        if (all(row, column))
+            hit(row, column);
+    }
+    return uint64_t{first.rows()} * first.columns() - held.size();
 }
 
 // Sums (and counts the numbers) of `values` at the matching positions.
@@ -54,7 +77,7 @@ void sumMatches(const std::vector<Condition>& conditions, const Operand& values,
     if (values.form != Operand::Form::Range)
         Fail(Error::Value);
     const Area& area = values.area;
-    forEachMatch(conditions, context, [&](uint32_t row, uint32_t column) {
+    forEachMatch(conditions, &values, context, [&](uint32_t row, uint32_t column) {
         const Value value = context.cells.cell(area.sheet, area.firstRow + row, area.firstColumn + column);
         if (value.isError())
             Fail(value.error);
@@ -172,7 +195,7 @@ Operand FnIsError(std::span<Operand> a, CallContext& c) { return of(Value::Bool(
 Operand FnCountIf(std::span<Operand> a, CallContext& c) { return FnCountIfs(a, c); }
 Operand FnCountIfs(std::span<Operand> a, CallContext& c) {
     double found = 0;
-    forEachMatch(pairs(a, c), c, [&](uint32_t, uint32_t) { ++found; });
+    found += static_cast<double>(forEachMatch(pairs(a, c), nullptr, c, [&](uint32_t, uint32_t) { ++found; }));
     return number(found);
 }
 

@@ -102,7 +102,7 @@ Operand FnWeekday(std::span<Operand> a, CallContext& c) {
     double serial = std::floor(serialArg(a, 0, c));
     if (c.date1904)
         serial += 1462;
-    const int type = static_cast<int>(NumberArg(a, 1, c, 1));
+    const int64_t type = WholeNumber(NumberArg(a, 1, c, 1));
     // Serial 1 of the 1900 system falls on a Sunday in Excel's count.
     const int sunday0 = static_cast<int>(std::fmod(serial + 6, 7));  // 0 Sunday .. 6 Saturday
     if (type == 1)
@@ -112,7 +112,7 @@ Operand FnWeekday(std::span<Operand> a, CallContext& c) {
     if (type == 3)
         return of(Value::Num((sunday0 + 6) % 7));
     if (type >= 11 && type <= 17) {
-        const int firstDay = (type - 10) % 7;  // 11 Monday (1) .. 17 Sunday (0)
+        const auto firstDay = static_cast<int>((type - 10) % 7);  // 11 Monday (1) .. 17 Sunday (0)
         return of(Value::Num((sunday0 - firstDay + 7) % 7 + 1));
     }
     Fail(Error::Num);

@@ -8,12 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace tonalith::formula {
 namespace {
-
-// Array arithmetic beyond this many values is more than a cell formula can mean here.
-constexpr uint64_t MaxArrayValues = 1u << 20;
 
 Value constant(const Program& program, const Instruction& instruction) {
     switch (instruction.op) {
@@ -107,36 +106,39 @@ Value unary(Op op, const Value& a) {
     }
 }
 
-bool holdsMany(const Operand& operand) {
-    if (operand.form == Operand::Form::Values)
-        return operand.array->cells.size() != 1;
-    return operand.form == Operand::Form::Range &&
-           (operand.area.firstRow != operand.area.lastRow || operand.area.firstColumn != operand.area.lastColumn);
+// Applies an operator value by value over the positions of its sides.
+Operand elementwise(Op op, const Operand* a, const Operand* b, CallContext& context) {
+    std::vector<Grid> sides;
+    sides.emplace_back(*a, context);
+    if (b)
+        sides.emplace_back(*b, context);
+    const Spread spread(sides);
+    try {
+        return Operand::Arr(spread.build([&](uint32_t r, uint32_t c) {
+            return b ? arithmetic(op, Spread::at(sides[0], r, c), Spread::at(sides[1], r, c))
+                     : unary(op, Spread::at(sides[0], r, c));
+        }));
+    } catch (const Raise& raised) {
+        return Operand::Of(Value::Err(raised.error));
+    }
 }
 
-// Applies an operator value by value. A side of one row or column is repeated along the
-// other side's; positions past a smaller side are #N/A, as in Excel.
-Operand elementwise(Op op, const Operand* a, const Operand* b, CallContext& context) {
-    const Grid left(*a, context);
-    const Grid right(b ? *b : *a, context);
-    auto extent = [](uint32_t x, uint32_t y) { return x == 1 ? y : y == 1 ? x : std::max(x, y); };
-    auto result = std::make_shared<Array>();
-    result->rows = extent(left.rows(), right.rows());
-    result->columns = extent(left.columns(), right.columns());
-    if (uint64_t{result->rows} * result->columns > MaxArrayValues)
-        return Operand::Of(Value::Err(Error::Unsupported));
-    result->cells.reserve(size_t{result->rows} * result->columns);
-    auto pick = [](const Grid& grid, uint32_t r, uint32_t c) {
-        const uint32_t row = grid.rows() == 1 ? 0 : r, column = grid.columns() == 1 ? 0 : c;
-        if (row >= grid.rows() || column >= grid.columns())
-            return Value::Err(Error::NA);
-        return grid.at(row, column);
+// Excel's last step of a formula that ends in an addition or a subtraction: when the two sides
+// cancel to 15 significant digits, the result is 0 rather than their rounding error
+// (0.1+0.2-0.3, 1E+15+0.3-1E+15). Only the formula's own result is adjusted, not what another
+// operation takes (1*(0.1+0.2-0.3)).
+Value nearZero(Op op, const Value& a, const Value& b, Value result) {
+    if ((op != Op::Add && op != Op::Subtract) || result.kind != Kind::Number || result.number == 0 ||
+        a.kind != Kind::Number || b.kind != Kind::Number)
+        return result;
+    auto digits = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14e", value);
+        return std::string(text);
     };
-    for (uint32_t r = 0; r < result->rows; ++r)
-        for (uint32_t c = 0; c < result->columns; ++c)
-            result->cells.push_back(b ? arithmetic(op, pick(left, r, c), pick(right, r, c))
-                                      : unary(op, pick(left, r, c)));
-    return Operand::Arr(std::move(result));
+    if (digits(a.number) == digits(op == Op::Add ? -b.number : b.number))
+        result.number = 0;
+    return result;
 }
 
 }  // namespace
@@ -145,6 +147,7 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
     if (!program.supported)
         return Value::Err(Error::Unsupported);
     CallContext context{*this, sheet, row, column, m_date1904, m_now};
+    const TextDates textDates(m_date1904, m_now);
     std::vector<Operand> stack;
     stack.reserve(8);
     for (const Instruction& instruction : program.code) {
@@ -161,9 +164,7 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
         }
         case Op::ArrayConstant: {
             const ArrayLiteral& literal = program.arrays[instruction.index];
-            auto array = std::make_shared<Array>();
-            array->rows = literal.rows;
-            array->columns = literal.columns;
+            auto array = Array::Full(literal.rows, literal.columns);
             for (const Instruction& cell : literal.cells)
                 array->cells.push_back(constant(program, cell));
             stack.push_back(Operand::Arr(std::move(array)));
@@ -172,16 +173,18 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
         case Op::Negate:
         case Op::Percent: {
             Operand& top = stack.back();
-            top = holdsMany(top) ? elementwise(instruction.op, &top, nullptr, context)
+            top = HoldsMany(top) ? elementwise(instruction.op, &top, nullptr, context)
                                  : Operand::Of(unary(instruction.op, Single(top, context)));
             break;
         }
         case Op::Call: {
             const size_t count = instruction.count;
             const std::span<Operand> args(stack.data() + stack.size() - count, count);
+            const FunctionInfo& function = Functions()[instruction.index];
             Operand result;
             try {
-                result = Functions()[instruction.index].body(args, context);
+                result =
+                    instruction.overArrays ? CallOverArrays(function, args, context) : function.body(args, context);
             } catch (const Raise& raised) {
                 result = Operand::Of(Value::Err(raised.error));
             }
@@ -193,9 +196,14 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
             Operand right = std::move(stack.back());
             stack.pop_back();
             Operand& left = stack.back();
-            left = holdsMany(left) || holdsMany(right)
-                       ? elementwise(instruction.op, &left, &right, context)
-                       : Operand::Of(arithmetic(instruction.op, Single(left, context), Single(right, context)));
+            if (HoldsMany(left) || HoldsMany(right)) {
+                left = elementwise(instruction.op, &left, &right, context);
+                break;
+            }
+            const Value x = Single(left, context), y = Single(right, context);
+            left = Operand::Of(arithmetic(instruction.op, x, y));
+            if (&instruction == &program.code.back())
+                left.value = nearZero(instruction.op, x, y, std::move(left.value));
             break;
         }
         }
@@ -204,7 +212,7 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
         return Value::Err(Error::Unsupported);
     const Operand& result = stack.back();
     // A result of several values would spill over the cells beside it.
-    if (result.form == Operand::Form::Values && result.array->cells.size() != 1)
+    if (result.form == Operand::Form::Values && result.array->size() != 1)
         return Value::Err(Error::Unsupported);
     Value value = Single(result, context);
     if (value.kind == Kind::Empty)

@@ -10,19 +10,17 @@ namespace tonalith::formula {
 Value Single(const Operand& arg, CallContext& context) {
     switch (arg.form) {
     case Operand::Form::Single: return arg.value;
-    case Operand::Form::Values: return arg.array->cells.empty() ? Value::Err(Error::Value) : arg.array->cells.front();
+    case Operand::Form::Values: return arg.array->size() == 0 ? Value::Err(Error::Value) : arg.array->at(0, 0);
     case Operand::Form::Range: break;
     }
     const Area& area = arg.area;
     if (area.firstRow == area.lastRow && area.firstColumn == area.lastColumn)
         return context.cells.cell(area.sheet, area.firstRow, area.firstColumn);
     // Excel's implicit intersection: the cell of a column range in the formula's own row, or
-    // of a row range in its own column.
-    if (area.firstColumn == area.lastColumn && context.sheet == area.sheet && context.row >= area.firstRow &&
-        context.row <= area.lastRow)
+    // of a row range in its own column, on whichever sheet the range is.
+    if (area.firstColumn == area.lastColumn && context.row >= area.firstRow && context.row <= area.lastRow)
         return context.cells.cell(area.sheet, context.row, area.firstColumn);
-    if (area.firstRow == area.lastRow && context.sheet == area.sheet && context.column >= area.firstColumn &&
-        context.column <= area.lastColumn)
+    if (area.firstRow == area.lastRow && context.column >= area.firstColumn && context.column <= area.lastColumn)
         return context.cells.cell(area.sheet, area.firstRow, context.column);
     return Value::Err(Error::Value);
 }
@@ -70,6 +68,13 @@ std::string ToText(const Value& value) {
 
 QString ToQText(const Value& value) { return QString::fromStdString(ToText(value)); }
 
+int64_t WholeNumber(double value) {
+    const double whole = std::trunc(value);
+    if (!(std::abs(whole) <= 9.0e15))
+        Fail(Error::Num);
+    return static_cast<int64_t>(whole);
+}
+
 bool IsMissing(std::span<Operand> args, size_t index) {
     return index >= args.size() || (args[index].form == Operand::Form::Single && args[index].value.kind == Kind::Empty);
 }
@@ -101,20 +106,34 @@ Value TextResult(const QString& text) {
 Grid::Grid(const Operand& arg, CallContext& context) : m_arg(arg), m_context(context) {
     if (arg.form == Operand::Form::Range) {
         const Area& area = arg.area;
-        const uint32_t lastRow = std::min(area.lastRow, std::max(area.firstRow, context.cells.lastRow(area.sheet)));
-        const uint32_t lastColumn =
-            std::min(area.lastColumn, std::max(area.firstColumn, context.cells.lastColumn(area.sheet)));
-        m_rows = lastRow - area.firstRow + 1;
-        m_columns = lastColumn - area.firstColumn + 1;
+        m_rows = area.rows();
+        m_columns = area.columns();
+        const uint32_t lastRow = context.cells.lastRow(area.sheet);
+        const uint32_t lastColumn = context.cells.lastColumn(area.sheet);
+        m_heldRows = lastRow < area.firstRow ? 0 : std::min(m_rows, lastRow - area.firstRow + 1);
+        m_heldColumns = lastColumn < area.firstColumn ? 0 : std::min(m_columns, lastColumn - area.firstColumn + 1);
     } else if (arg.form == Operand::Form::Values) {
         m_rows = arg.array->rows;
         m_columns = arg.array->columns;
+        m_heldRows = arg.array->heldRows;
+        m_heldColumns = arg.array->heldColumns;
     }
+}
+
+Value Grid::rest() const {
+    switch (m_arg.form) {
+    case Operand::Form::Range: return {};
+    case Operand::Form::Values: return m_arg.array->rest;
+    case Operand::Form::Single: break;
+    }
+    return m_arg.value;
 }
 
 Value Grid::at(uint32_t row, uint32_t column) const {
     switch (m_arg.form) {
     case Operand::Form::Range:
+        if (row >= m_heldRows || column >= m_heldColumns)
+            return {};
         return m_context.cells.cell(m_arg.area.sheet, m_arg.area.firstRow + row, m_arg.area.firstColumn + column);
     case Operand::Form::Values: return m_arg.array->at(row, column);
     case Operand::Form::Single: break;
@@ -130,12 +149,106 @@ std::optional<Area> Grid::cellArea(uint32_t row, uint32_t column) const {
                 area.firstColumn + column};
 }
 
+bool HoldsMany(const Operand& operand) {
+    if (operand.form == Operand::Form::Values)
+        return operand.array->size() != 1;
+    return operand.form == Operand::Form::Range &&
+           (operand.area.firstRow != operand.area.lastRow || operand.area.firstColumn != operand.area.lastColumn);
+}
+
+Spread::Spread(std::span<const Grid> grids) {
+    auto extent = [](uint32_t x, uint32_t y) { return x == 1 ? y : y == 1 ? x : std::max(x, y); };
+    for (const Grid& grid : grids) {
+        rows = extent(rows, grid.rows());
+        columns = extent(columns, grid.columns());
+    }
+    bool sizesDiffer = false;
+    for (const Grid& grid : grids) {
+        sizesDiffer = sizesDiffer || (grid.rows() != 1 && grid.rows() != rows) ||
+                      (grid.columns() != 1 && grid.columns() != columns);
+        if (grid.heldRows() == 0 || grid.heldColumns() == 0)
+            continue;
+        // A grid repeated along the rows holds something in every row of its held columns.
+        heldRows = std::max(heldRows, grid.rows() == 1 ? rows : grid.heldRows());
+        heldColumns = std::max(heldColumns, grid.columns() == 1 ? columns : grid.heldColumns());
+    }
+    if (sizesDiffer) {
+        // The #N/A past a smaller grid is not what the rest holds: every position is its own.
+        heldRows = rows;
+        heldColumns = columns;
+    }
+}
+
+Value Spread::at(const Grid& grid, uint32_t row, uint32_t column) {
+    const uint32_t r = grid.rows() == 1 ? 0 : row, c = grid.columns() == 1 ? 0 : column;
+    if (r >= grid.rows() || c >= grid.columns())
+        return Value::Err(Error::NA);
+    return grid.at(r, c);
+}
+
+std::shared_ptr<Array> Spread::build(const std::function<Value(uint32_t row, uint32_t column)>& make) const {
+    if (uint64_t{heldRows} * heldColumns > MaxArrayValues)
+        Fail(Error::Unsupported);
+    auto array = std::make_shared<Array>();
+    array->rows = rows;
+    array->columns = columns;
+    array->heldRows = heldRows;
+    array->heldColumns = heldColumns;
+    array->cells.reserve(size_t{heldRows} * heldColumns);
+    for (uint32_t r = 0; r < heldRows; ++r)
+        for (uint32_t c = 0; c < heldColumns; ++c)
+            array->cells.push_back(make(r, c));
+    if (heldRows < rows)
+        array->rest = make(heldRows, 0);
+    else if (heldColumns < columns)
+        array->rest = make(0, heldColumns);
+    return array;
+}
+
+Operand CallOverArrays(const FunctionInfo& info, std::span<Operand> args, CallContext& context) {
+    std::vector<size_t> spread;
+    for (size_t i = 0; i < args.size(); ++i)
+        if (info.takes(i) == Takes::Value && HoldsMany(args[i]))
+            spread.push_back(i);
+    if (spread.empty())
+        return info.body(args, context);
+    std::vector<Grid> grids;
+    grids.reserve(spread.size());
+    for (size_t i : spread)
+        grids.emplace_back(args[i], context);
+    std::vector<Operand> call(args.begin(), args.end());
+    const Spread shape(grids);
+    return Operand::Arr(shape.build([&](uint32_t row, uint32_t column) {
+        for (size_t k = 0; k < spread.size(); ++k) {
+            // A range's cell stays a reference, for the functions that look at that (ISBLANK).
+            const Grid& grid = grids[k];
+            const uint32_t r = grid.rows() == 1 ? 0 : row, c = grid.columns() == 1 ? 0 : column;
+            const auto cell = r < grid.rows() && c < grid.columns() ? grid.cellArea(r, c) : std::nullopt;
+            call[spread[k]] = cell ? Operand::Ref(*cell) : Operand::Of(Spread::at(grid, row, column));
+        }
+        try {
+            Value value = Single(info.body(call, context), context);
+            return value.kind == Kind::Empty ? Value::Num(0) : value;
+        } catch (const Raise& raised) {
+            return Value::Err(raised.error);
+        }
+    }));
+}
+
 void ForEachValue(const Operand& arg, CallContext& context, const ValueVisit& visit, LeaveOut leave) {
     switch (arg.form) {
     case Operand::Form::Single: visit(arg.value, false); return;
     case Operand::Form::Values:
         for (const Value& value : arg.array->cells)
             visit(value, true);
+        // The positions past the held block are empty more often than not, and cost nothing
+        // then; a value there is taken as often as it stands, within what an array may hold.
+        if (arg.array->rest.kind != Kind::Empty && arg.array->restCount() > 0) {
+            if (arg.array->restCount() > MaxArrayValues)
+                Fail(Error::Unsupported);
+            for (uint64_t i = 0; i < arg.array->restCount(); ++i)
+                visit(arg.array->rest, true);
+        }
         return;
     case Operand::Form::Range:
         context.cells.forEach(arg.area, [&](uint32_t row, uint32_t, const Value& value, bool subtotal) {
@@ -264,7 +377,10 @@ Criterion::Criterion(const Value& criterion) {
         }
     }
     double number = 0;
-    if (!text.isEmpty() && TextToNumber(text.toStdString(), number)) {
+    if (const Error error = ErrorFromText(text.toStdString()); error != Error::Unsupported) {
+        m_kind = Kind::Error;
+        m_number = static_cast<double>(error);
+    } else if (!text.isEmpty() && TextToNumber(text.toStdString(), number)) {
         m_kind = Kind::Number;
         m_number = number;
     } else if (text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
@@ -284,6 +400,10 @@ bool Criterion::matches(const Value& value) const {
     if (m_kind == Kind::Empty) {
         const bool empty = value.kind == Kind::Empty || (value.kind == Kind::Text && value.text.empty());
         return m_compare == Compare::NotEqual ? !empty : m_compare == Compare::Equal ? empty : false;
+    }
+    if (m_kind == Kind::Error) {
+        const bool same = value.isError() && static_cast<double>(value.error) == m_number;
+        return m_compare == Compare::Equal ? same : m_compare == Compare::NotEqual ? !same : false;
     }
     int order = 0;
     if (m_kind == Kind::Text) {

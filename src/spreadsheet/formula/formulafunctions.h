@@ -3,6 +3,7 @@
 
 #include "spreadsheet/formula/formulavalue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,18 +48,50 @@ struct CallContext {
 
 using FunctionBody = Operand (*)(std::span<Operand> args, CallContext& context);
 
+// How a function takes one of its arguments.
+enum class Takes : uint8_t {
+    // One value. Given a range or an array where arrays are worked out (in an argument that
+    // takes an array), the function is called for each of its values and makes an array.
+    Value,
+    // As it is given: a reference stays a reference, an array an array.
+    Reference,
+    // As it is given, and what the argument is made of is worked out as arrays: LEN(A1:A3)
+    // inside it gives three lengths.
+    Array,
+};
+
+// Everything about one worksheet function: adding a function is adding one of these.
 struct FunctionInfo {
     std::string_view name;
     uint8_t fewest;
     uint8_t most;
+    // One letter an argument: 'v' Takes::Value, 'r' Takes::Reference, 'a' Takes::Array. The
+    // last letter stands for any further arguments, or the letters after a '*' repeat in turn
+    // ("r*rv": a range, then pairs of a range and a value).
+    std::string_view arguments;
     FunctionBody body;
-    // Newer than the file format: a workbook stores it as "_xlfn.NAME", and Excel shows #NAME?
-    // for the bare name.
-    bool stored = false;
+    // Excel's number for the function in .xlsb formulas. A newer function has none (-1): a
+    // workbook calls it by the name "_xlfn.NAME", and Excel shows #NAME? for the bare name.
+    int16_t xlsbNumber;
+
+    bool newer() const { return xlsbNumber < 0; }
+    Takes takes(size_t index) const {
+        const size_t star = arguments.find('*');
+        char letter = 'v';
+        if (star == std::string_view::npos)
+            letter = arguments[std::min(index, arguments.size() - 1)];
+        else if (index < star)
+            letter = arguments[index];
+        else
+            letter = arguments[star + 1 + (index - star) % (arguments.size() - star - 1)];
+        return letter == 'a' ? Takes::Array : letter == 'r' ? Takes::Reference : Takes::Value;
+    }
 };
 
 std::span<const FunctionInfo> Functions();
 // A function by its upper-case name, without Excel's "_xlfn." prefix.
 std::optional<uint32_t> FindFunction(std::string_view name);
+// A function by its number in .xlsb formulas.
+std::optional<uint32_t> FindXlsbFunction(uint16_t number);
 
 }  // namespace tonalith::formula

@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    void emit(Op op, uint32_t index = 0, uint8_t count = 0) { m_program.code.push_back({op, count, index}); }
+    void emit(Op op, uint32_t index = 0, uint8_t count = 0) { m_program.code.push_back({op, count, false, index}); }
     void skipSpace() {
         while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\r'))
             ++m_at;
@@ -285,16 +285,16 @@ private:
             bool negative = take("-");
             const char c = peek();
             if (c == '"' && !negative) {
-                cell = {Op::Text, 0, addText(stringLiteral())};
+                cell = {Op::Text, 0, false, addText(stringLiteral())};
             } else if (c == '#' && !negative) {
-                cell = {Op::ErrorValue, 0, static_cast<uint32_t>(errorLiteral())};
+                cell = {Op::ErrorValue, 0, false, static_cast<uint32_t>(errorLiteral())};
             } else if (isDigit(c) || c == '.') {
                 const double number = numberLiteral();
-                cell = {Op::Number, 0, addNumber(negative ? -number : number)};
+                cell = {Op::Number, 0, false, addNumber(negative ? -number : number)};
             } else if (!negative && take("TRUE")) {
-                cell = {Op::Boolean, 0, 1};
+                cell = {Op::Boolean, 0, false, 1};
             } else if (!negative && take("FALSE")) {
-                cell = {Op::Boolean, 0, 0};
+                cell = {Op::Boolean, 0, false, 0};
             } else {
                 throw Unsupported{};
             }
@@ -495,11 +495,14 @@ private:
             throw Unsupported{};
         if (++m_depth > MaxDepth)
             throw Unsupported{};
+        const FunctionInfo& info = Functions()[*function];
+        const bool overArrays = m_overArrays;
         const size_t argumentsStart = m_program.code.size();
         unsigned count = 0;
         if (!take(")")) {
             for (;;) {
                 const char c = peek();
+                m_overArrays = overArrays || info.takes(count) == Takes::Array;
                 if (c == ',' || c == ')')
                     emit(Op::Missing);
                 else
@@ -515,16 +518,17 @@ private:
             }
         }
         --m_depth;
-        const FunctionInfo& info = Functions()[*function];
+        m_overArrays = overArrays;
         if (count < info.fewest || count > info.most)
             throw Unsupported{};  // Excel would not have stored it
-        if (info.stored && !prefixed) {
+        if (info.newer() && !prefixed) {
             // A newer function under its bare name is one Excel does not know in a file.
             m_program.code.resize(argumentsStart);
             emit(Op::ErrorValue, static_cast<uint32_t>(Error::Name));
             return;
         }
         emit(Op::Call, *function, static_cast<uint8_t>(count));
+        m_program.code.back().overArrays = overArrays;
     }
 
     std::string_view m_text;
@@ -535,6 +539,7 @@ private:
     Program m_program;
     int m_depth = 0;
     bool m_callsSubtotal = false;
+    bool m_overArrays = false;  // inside an argument that takes an array
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ enum class Op : uint8_t {
 struct Instruction {
     Op op;
     uint8_t count = 0;
+    // A call where arrays are worked out (inside an argument that takes an array): the function
+    // is called for each value of a range or array given for a single value.
+    bool overArrays = false;
     uint32_t index = 0;
 };
 

@@ -1,9 +1,11 @@
 #include "spreadsheet/formula/formulavalue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace tonalith::formula {
 
@@ -35,11 +37,9 @@ std::string NumberText(double value) {
     return buffer;
 }
 
-bool TextToNumber(std::string_view text, double& number) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
+namespace {
+// A plain number: sign, currency sign, thousands separators between digits, a percent sign.
+bool plainNumber(std::string_view text, double& number) {
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -72,6 +72,49 @@ bool TextToNumber(std::string_view text, double& number) {
         value /= 100;
     number = negative ? -value : value;
     return true;
+}
+
+bool digitsOnly(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole number and a fraction: "1 1/2", "-0 3/4".
+bool mixedFraction(std::string_view text, double& number) {
+    const size_t space = text.find(' ');
+    const size_t slash = text.find('/');
+    if (space == std::string_view::npos || slash == std::string_view::npos || slash < space)
+        return false;
+    std::string_view whole = text.substr(0, space);
+    const bool negative = !whole.empty() && whole.front() == '-';
+    if (negative)
+        whole.remove_prefix(1);
+    const std::string_view top = text.substr(space + 1, slash - space - 1), bottom = text.substr(slash + 1);
+    if (!digitsOnly(whole) || !digitsOnly(top) || !digitsOnly(bottom) || whole.size() > 15 || top.size() > 15 ||
+        bottom.size() > 15)
+        return false;
+    const double denominator = std::stod(std::string(bottom));
+    if (denominator == 0)
+        return false;
+    const double value = std::stod(std::string(whole)) + std::stod(std::string(top)) / denominator;
+    number = negative ? -value : value;
+    return true;
+}
+}  // namespace
+
+bool TextToNumber(std::string_view text, double& number) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (plainNumber(text, number))
+        return true;
+    // An accountant's negative number: "(5)", "($1,000)".
+    if (text.size() > 2 && text.front() == '(' && text.back() == ')' && text[1] != '-' && text[1] != '+' &&
+        plainNumber(text.substr(1, text.size() - 2), number)) {
+        number = -number;
+        return true;
+    }
+    return mixedFraction(text, number) || TextToDateTime(text, number);
 }
 
 }  // namespace tonalith::formula

@@ -50,13 +50,30 @@ struct Area {
     uint32_t columns() const { return lastColumn - firstColumn + 1; }
 };
 
-// Values in rows, as array arithmetic and array constants make them.
+// Values in rows, as array arithmetic and array constants make them. Only the top-left block
+// that can differ is stored: an array made from a range past its sheet's data (A1:A100 with
+// data in A1:A3) has the same value, `rest`, at every position beyond that block, so that its
+// cost grows with the cells that hold something, not with its area.
 struct Array {
     uint32_t rows = 0;
     uint32_t columns = 0;
-    std::vector<Value> cells;  // row by row
+    uint32_t heldRows = 0;
+    uint32_t heldColumns = 0;
+    std::vector<Value> cells;  // the held block, row by row
+    Value rest;
 
-    const Value& at(uint32_t row, uint32_t column) const { return cells[size_t{row} * columns + column]; }
+    // An array whose every position is stored.
+    static std::shared_ptr<Array> Full(uint32_t rows, uint32_t columns) {
+        auto array = std::make_shared<Array>();
+        array->rows = array->heldRows = rows;
+        array->columns = array->heldColumns = columns;
+        return array;
+    }
+    const Value& at(uint32_t row, uint32_t column) const {
+        return row < heldRows && column < heldColumns ? cells[size_t{row} * heldColumns + column] : rest;
+    }
+    uint64_t size() const { return uint64_t{rows} * columns; }
+    uint64_t restCount() const { return size() - uint64_t{heldRows} * heldColumns; }
 };
 
 // What sits on the evaluator's stack: a single value, a reference to cells, or an array.
@@ -74,8 +91,24 @@ struct Operand {
 // A number as Excel turns it into text inside a formula ("&", LEN, CONCAT): up to 15
 // significant digits, no trailing zeros.
 std::string NumberText(double value);
-// Text read as a number the way Excel coerces it ("12", " 1.5e3 ", "50%", "$1,000"); empty
-// when it is not one.
+// Text read as a number the way Excel coerces it ("12", " 1.5e3 ", "50%", "$1,000", "(5)",
+// "1 1/2", and dates and times as TextToDateTime reads them); false when it is not one.
 bool TextToNumber(std::string_view text, double& number);
+// A date, a time or both in text ("2024-03-01", "March 5, 2024", "3:30 PM") as a serial number
+// of the date system that TextDates sets; false when it is none.
+bool TextToDateTime(std::string_view text, double& number);
+// While it lives, dates in text are read in this date system, and a date without a year
+// ("3/1") falls in the year of `now`.
+class TextDates {
+public:
+    TextDates(bool date1904, double now);
+    ~TextDates();
+    TextDates(const TextDates&) = delete;
+    TextDates& operator=(const TextDates&) = delete;
+
+private:
+    bool m_date1904;
+    double m_now;
+};
 
 }  // namespace tonalith::formula

@@ -21,33 +21,46 @@ bool sameValue(const Value& a, const Value& b) {
     return a.number == b.number;
 }
 
-// Where `wanted` is among `count` values got by `at`: exact (type 0, text with wildcards), the
-// largest not above it (type 1, values in ascending order) or the smallest not below it (type
-// -1, descending). Empty when it is not there.
-std::optional<uint32_t> position(const Value& wanted, uint32_t count, const std::function<Value(uint32_t)>& at,
+// Where `wanted` is among `count` values got by `at`, of which only the first `held` can hold
+// something: exact (type 0, text with wildcards), the largest not above it (type 1, values in
+// ascending order) or the smallest not below it (type -1, descending). Empty when it is not
+// there.
+std::optional<uint32_t> position(const Value& wanted, uint32_t held, const std::function<Value(uint32_t)>& at,
                                  int type) {
     if (wanted.isError())
         Fail(wanted.error);
     if (type == 0) {
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < held; ++i)
             if (sameValue(at(i), wanted))
                 return i;
         return std::nullopt;
     }
-    // Excel searches by halves on sorted values; on sorted values a scan finds the same.
+    // Excel searches by halves, so unsorted values give its answer rather than a scan's. A
+    // value that cannot be compared (another kind, empty, an error) sends the middle down to
+    // the nearest one that can.
+    auto comparable = [&](const Value& value) {
+        return !value.isError() && value.kind != Kind::Empty &&
+               (value.kind == Kind::Text) == (wanted.kind == Kind::Text);
+    };
     std::optional<uint32_t> found;
-    for (uint32_t i = 0; i < count; ++i) {
-        const Value value = at(i);
-        if (value.isError() || value.kind == Kind::Empty)
+    int64_t low = 0, high = int64_t{held} - 1;
+    while (low <= high) {
+        int64_t middle = low + (high - low) / 2;
+        Value value = at(static_cast<uint32_t>(middle));
+        while (middle >= low && !comparable(value))
+            if (--middle >= low)
+                value = at(static_cast<uint32_t>(middle));
+        if (middle < low) {
+            low = low + (high - low) / 2 + 1;
             continue;
-        if ((value.kind == Kind::Text) != (wanted.kind == Kind::Text))
-            continue;
+        }
         const int order = CompareValues(value, wanted);
-        if (type > 0 ? order > 0 : order < 0)
-            break;
-        found = i;
-        if (order == 0 && type < 0)
-            break;
+        if (type > 0 ? order <= 0 : order >= 0) {
+            found = static_cast<uint32_t>(middle);
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
     return found;
 }
@@ -73,7 +86,7 @@ Operand tableLookup(std::span<Operand> a, CallContext& c, bool down) {
     if (pick > (down ? table.columns() : table.rows()))
         Fail(Error::Ref);
     const auto found = position(
-        wanted, down ? table.rows() : table.columns(),
+        wanted, down ? table.heldRows() : table.heldColumns(),
         [&](uint32_t i) { return down ? table.at(i, 0) : table.at(0, i); }, approximate ? 1 : 0);
     if (!found)
         Fail(Error::NA);
@@ -93,7 +106,8 @@ Operand FnMatch(std::span<Operand> a, CallContext& c) {
         Fail(Error::NA);
     const bool down = list.columns() == 1;
     const auto found = position(
-        wanted, down ? list.rows() : list.columns(), [&](uint32_t i) { return down ? list.at(i, 0) : list.at(0, i); },
+        wanted, down ? list.heldRows() : list.heldColumns(),
+        [&](uint32_t i) { return down ? list.at(i, 0) : list.at(0, i); },
         type > 0   ? 1
         : type < 0 ? -1
                    : 0);
@@ -109,6 +123,11 @@ Operand FnIndex(std::span<Operand> a, CallContext& c) {
     // INDEX(list, n) counts along a list of one row as well.
     if (a.size() == 2 && grid.rows() == 1 && grid.columns() > 1)
         std::swap(row, column);
+    // In a single row or column the other position can only be the first.
+    if (column == 0 && grid.columns() == 1)
+        column = 1;
+    if (row == 0 && grid.rows() == 1 && a[0].form != Operand::Form::Range)
+        row = 1;
     if (row < 0 || column < 0)
         Fail(Error::Value);
     const uint32_t rows = a[0].form == Operand::Form::Range ? a[0].area.rows() : grid.rows();
@@ -133,19 +152,21 @@ Operand FnXlookup(std::span<Operand> a, CallContext& c) {
     const Value wanted = Single(a[0], c);
     const Grid list(a[1], c);
     const Grid results(a[2], c);
-    const int mode = static_cast<int>(NumberArg(a, 4, c, 0));
-    const int search = static_cast<int>(NumberArg(a, 5, c, 1));
+    const int64_t mode = WholeNumber(NumberArg(a, 4, c, 0));
+    const int64_t search = WholeNumber(NumberArg(a, 5, c, 1));
     if (list.rows() > 1 && list.columns() > 1)
         Fail(Error::Value);
     const bool down = list.columns() == 1;
     const uint32_t count = down ? list.rows() : list.columns();
     if ((down ? results.rows() : results.columns()) != count || (search != 1 && search != -1))
         Fail(Error::Value);
+    // Past the held values the list is empty, and empty values never match.
+    const uint32_t held = down ? list.heldRows() : list.heldColumns();
     if (wanted.isError())
         Fail(wanted.error);
     std::optional<uint32_t> best;
-    for (uint32_t step = 0; step < count; ++step) {
-        const uint32_t i = search == 1 ? step : count - 1 - step;
+    for (uint32_t step = 0; step < held; ++step) {
+        const uint32_t i = search == 1 ? step : held - 1 - step;
         const Value value = down ? list.at(i, 0) : list.at(0, i);
         if (value.isError() || value.kind == Kind::Empty)
             continue;

@@ -147,7 +147,7 @@ Operand FnCountBlank(std::span<Operand> a, CallContext& c) {
 }
 
 Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
-    int function = static_cast<int>(NumberArg(a, 0, c));
+    int64_t function = WholeNumber(NumberArg(a, 0, c));
     // 101-111 also leave out hidden rows; 1-11 leave out only rows a filter hides, and this
     // program knows no filters.
     const LeaveOut leave = function > 100 ? LeaveOut::SubtotalsAndHiddenRows : LeaveOut::Subtotals;
@@ -264,18 +264,41 @@ Operand FnSumProduct(std::span<Operand> a, CallContext& c) {
     for (const Grid& grid : grids)
         if (grid.rows() != rows || grid.columns() != columns)
             Fail(Error::Value);
+    auto factor = [](const Value& value) {
+        if (value.isError())
+            Fail(value.error);
+        return value.kind == Kind::Number ? value.number : 0;
+    };
     double total = 0;
-    for (uint32_t r = 0; r < rows; ++r) {
-        for (uint32_t col = 0; col < columns; ++col) {
+    // An empty cell makes its product 0: over a range, only the cells it holds count.
+    const auto range =
+        std::find_if(a.begin(), a.end(), [](const Operand& arg) { return arg.form == Operand::Form::Range; });
+    if (range != a.end()) {
+        const Area& area = range->area;
+        c.cells.forEach(area, [&](uint32_t row, uint32_t column, const Value&, bool) {
             double term = 1;
-            for (const Grid& grid : grids) {
-                const Value value = grid.at(r, col);
-                if (value.isError())
-                    Fail(value.error);
-                term *= value.kind == Kind::Number ? value.number : 0;
-            }
+            for (const Grid& grid : grids)
+                term *= factor(grid.at(row - area.firstRow, column - area.firstColumn));
+            total += term;
+        });
+        return number(total);
+    }
+    const Spread spread(grids);
+    for (uint32_t r = 0; r < spread.heldRows; ++r) {
+        for (uint32_t col = 0; col < spread.heldColumns; ++col) {
+            double term = 1;
+            for (const Grid& grid : grids)
+                term *= factor(grid.at(r, col));
             total += term;
         }
+    }
+    // Past the held block every array holds its rest: one product, counted, not walked.
+    const uint64_t beyond = uint64_t{rows} * columns - uint64_t{spread.heldRows} * spread.heldColumns;
+    if (beyond > 0) {
+        double term = 1;
+        for (const Grid& grid : grids)
+            term *= factor(grid.rest());
+        total += term * static_cast<double>(beyond);
     }
     return number(total);
 }

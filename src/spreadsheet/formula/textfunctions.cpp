@@ -63,12 +63,25 @@ Operand FnTextJoin(std::span<Operand> a, CallContext& c) {
         };
         if (arg.form == Operand::Form::Single) {
             add(arg.value);
+        } else if (ignoreEmpty) {
+            // Only the cells that hold something can add to the text.
+            ForEachValue(arg, c, [&](const Value& value, bool) { add(value); });
         } else {
-            // Empty cells count too when they are not ignored, so walk every position.
+            // Empty cells count too when they are not ignored, and each adds a delimiter, or
+            // nothing at all past the held block when there is none.
             const Grid grid(arg, c);
-            for (uint32_t r = 0; r < grid.rows(); ++r)
-                for (uint32_t col = 0; col < grid.columns(); ++col)
+            const Value rest = grid.rest();
+            const bool restAdds = !(ToText(rest).empty() && delimiter.empty());
+            const uint32_t restColumns = grid.columns() - grid.heldColumns();
+            for (uint32_t r = 0; r < grid.heldRows(); ++r) {
+                for (uint32_t col = 0; col < grid.heldColumns(); ++col)
                     add(grid.at(r, col));
+                // Each addition makes the text longer, so the length limit ends this loop.
+                for (uint32_t col = 0; restAdds && col < restColumns; ++col)
+                    add(rest);
+            }
+            for (uint64_t i = 0; restAdds && i < uint64_t{grid.rows() - grid.heldRows()} * grid.columns(); ++i)
+                add(rest);
         }
     }
     return of(TextResult(std::move(joined)));

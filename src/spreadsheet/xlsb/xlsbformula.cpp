@@ -24,34 +24,6 @@ constexpr size_t MaxTextBytes = 16384;
 constexpr size_t MaxTokenBytes = 1u << 17;
 constexpr size_t MaxPieces = 1u << 13;
 
-// Excel's numbers (Ftab) for the functions this program calculates. Newer functions have no
-// number: a workbook calls them by a name ("_xlfn.CONCAT"), as it does a user's own function.
-struct NumberedFunction {
-    uint16_t number;
-    std::string_view name;
-};
-constexpr auto FunctionNumbers = std::to_array<NumberedFunction>({
-    {0, "COUNT"},        {1, "IF"},        {3, "ISERROR"},       {4, "SUM"},       {5, "AVERAGE"},
-    {6, "MIN"},          {7, "MAX"},       {8, "ROW"},           {9, "COLUMN"},    {12, "STDEV"},
-    {20, "SQRT"},        {24, "ABS"},      {25, "INT"},          {26, "SIGN"},     {27, "ROUND"},
-    {29, "INDEX"},       {30, "REPT"},     {31, "MID"},          {32, "LEN"},      {33, "VALUE"},
-    {36, "AND"},         {37, "OR"},       {38, "NOT"},          {39, "MOD"},      {46, "VAR"},
-    {48, "TEXT"},        {64, "MATCH"},    {65, "DATE"},         {66, "TIME"},     {67, "DAY"},
-    {68, "MONTH"},       {69, "YEAR"},     {70, "WEEKDAY"},      {71, "HOUR"},     {72, "MINUTE"},
-    {73, "SECOND"},      {74, "NOW"},      {76, "ROWS"},         {77, "COLUMNS"},  {82, "SEARCH"},
-    {100, "CHOOSE"},     {101, "HLOOKUP"}, {102, "VLOOKUP"},     {112, "LOWER"},   {113, "UPPER"},
-    {114, "PROPER"},     {115, "LEFT"},    {116, "RIGHT"},       {118, "TRIM"},    {120, "SUBSTITUTE"},
-    {124, "FIND"},       {127, "ISTEXT"},  {128, "ISNUMBER"},    {129, "ISBLANK"}, {169, "COUNTA"},
-    {183, "PRODUCT"},    {193, "STDEVP"},  {194, "VARP"},        {197, "TRUNC"},   {212, "ROUNDUP"},
-    {213, "ROUNDDOWN"},  {216, "RANK"},    {221, "TODAY"},       {227, "MEDIAN"},  {228, "SUMPRODUCT"},
-    {325, "LARGE"},      {326, "SMALL"},   {336, "CONCATENATE"}, {337, "POWER"},   {344, "SUBTOTAL"},
-    {345, "SUMIF"},      {346, "COUNTIF"}, {347, "COUNTBLANK"},  {351, "DATEDIF"}, {449, "EDATE"},
-    {450, "EOMONTH"},    {480, "IFERROR"}, {481, "COUNTIFS"},    {482, "SUMIFS"},  {483, "AVERAGEIF"},
-    {484, "AVERAGEIFS"},
-});
-static_assert(std::is_sorted(FunctionNumbers.begin(), FunctionNumbers.end(),
-                             [](const NumberedFunction& a, const NumberedFunction& b) { return a.number < b.number; }));
-
 // How loosely a piece of text binds, tightest first, as the formula parser groups it: unary
 // minus binds tighter than "%", which binds tighter than "^", and so on to the comparisons.
 enum class Binding : uint8_t { Operand, Prefix, Percent, Power, Product, Sum, Join, Compare };
@@ -261,17 +233,15 @@ private:
                 throw Bad{};
             arguments = *count - 1u;
         } else {
-            const auto found =
-                std::lower_bound(FunctionNumbers.begin(), FunctionNumbers.end(), tab,
-                                 [](const NumberedFunction& f, uint16_t number) { return f.number < number; });
-            if (found == FunctionNumbers.end() || found->number != tab)
+            // Functions by Excel's numbers (Ftab); newer ones have none and are called by name.
+            const auto index = formula::FindXlsbFunction(tab);
+            if (!index)
                 throw Bad{};
-            function = found->name;
+            const auto& info = formula::Functions()[*index];
+            function = info.name;
             if (count) {
                 arguments = *count;
             } else {
-                const auto index = formula::FindFunction(function);
-                const auto& info = formula::Functions()[*index];
                 if (info.fewest != info.most)
                     throw Bad{};
                 arguments = info.fewest;
