@@ -125,9 +125,11 @@ def known_functions():
     found = {}
     for path in glob.glob(os.path.join(ROOT, "src", "spreadsheet", "formula", "*.cpp")):
         with open(path, encoding="utf-8") as handle:
-            table = re.findall(r'\{"([A-Z][A-Z0-9.]*)",\s*(\d+),\s*(\d+),\s*\w+(,\s*true)?', handle.read())
-            for name, fewest, most, newer in table:
-                found[name] = (int(fewest), int(most), bool(newer))
+            # {"NAME", fewest, most, "arguments", body, xlsb number}: a newer function has -1.
+            table = re.findall(r'\{"([A-Z][A-Z0-9.]*)",\s*(\d+),\s*(\d+),\s*"[a-z*]*",\s*\w+,\s*(-?\d+)\}',
+                               handle.read())
+            for name, fewest, most, number in table:
+                found[name] = (int(fewest), int(most), int(number) < 0)
     return found
 
 
