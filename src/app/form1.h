@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -72,6 +73,8 @@ public:
     QRadioButton* Option2 = nullptr;
     QLineEdit* Text1 = nullptr;
     TextProgressBar* ProgressBar1 = nullptr;
+    // "Read sheet names and column headings", in the Voice Used frame (form1_reading.cpp).
+    QCheckBox* ReadingCheck = nullptr;
 
     MousePointer mousePointer() const { return m_pointer; }
     void setMousePointer(MousePointer pointer);
@@ -147,6 +150,7 @@ public slots:
     void voiceChosen();
     void outputOptionChosen();  // either save option
     void outputFolderEdited();
+    void readingChosen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,6 +160,7 @@ protected:
 
 private:
     void buildControls();
+    void buildReadingChoice();
     void describeControls();
     // The layout (form1_layout.cpp).
     void anchor(QWidget* control, double left, double width, double top, double height);

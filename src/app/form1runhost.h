@@ -20,6 +20,7 @@ public:
     QString workbookPath(int number) override;
     OutputChoice outputChoice() override;
     SpeechSettings speechSettings() override;
+    SheetReading sheetReading() override;
     // The bar's value and caption, the busy pointer, and the share and the time left in the
     // window's title: "37% · about 4 min left · Tonalith".
     void progressChanged(const RunProgress& progress) override;

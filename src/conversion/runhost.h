@@ -61,6 +61,8 @@ public:
     virtual QString workbookPath(int number) = 0;
     virtual OutputChoice outputChoice() = 0;
     virtual SpeechSettings speechSettings() = 0;
+    // How the sheets are read; as they show unless the host offers the choice.
+    virtual SheetReading sheetReading() { return SheetReading::AsShown; }
 };
 
 }  // namespace tonalith
