@@ -77,6 +77,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     setMinimumSize(m_designSize);
     resize(m_designSize);
     buildControls();
+    buildReadingChoice();
     anchorControls();
     describeControls();
     connectHandlers();

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -73,6 +74,8 @@ public:
     QRadioButton* Option2 = nullptr;
     QLineEdit* Text1 = nullptr;
     TextProgressBar* ProgressBar1 = nullptr;
+    // "Read sheet names and column headings", in the Voice Used frame (form1_reading.cpp).
+    QCheckBox* ReadingCheck = nullptr;
 
     MousePointer mousePointer() const { return m_pointer; }
     void setMousePointer(MousePointer pointer);
@@ -153,6 +156,7 @@ public slots:
     void voiceChosen();
     void outputOptionChosen();  // either save option
     void outputFolderEdited();
+    void readingChosen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,6 +167,7 @@ protected:
 
 private:
     void buildControls();
+    void buildReadingChoice();
     void describeControls();
     // The layout (form1_layout.cpp).
     void anchor(QWidget* control, double left, double width, double top, double height);

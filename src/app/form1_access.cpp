@@ -5,6 +5,7 @@
 
 #include "textprogressbar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -36,9 +37,9 @@ void Form1::describeControls() {
     ProgressBar1->setAccessibleName(ProgressBar1->caption());
 
     // Top to bottom, and left to right within a row.
-    const QWidget* order[] = {ListView1,    PushButton3, PushButton4, PushButton2, PushButton5, Slider1,
-                              PushButton14, Slider2,     Combo1,      PushButton6, PushButton8, Option1,
-                              Text1,        PushButton7, Option2,     PushButton1, PushButton9};
+    const QWidget* order[] = {ListView1,    PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
+                              PushButton14, Slider2,     ReadingCheck, Combo1,      PushButton6, PushButton8,
+                              Option1,      Text1,       PushButton7,  Option2,     PushButton1, PushButton9};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     // The sliders take the keyboard focus from Tab, not only from a click.

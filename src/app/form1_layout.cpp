@@ -6,6 +6,7 @@
 
 #include "textprogressbar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -50,6 +51,7 @@ void Form1::anchorControls() {
          std::initializer_list<QWidget*>{Label3, Label5, PushButton14, PushButton6, PushButton8, PushButton7})
         anchor(right, 1, 0, 0, 0);
     anchor(lblSpeed, 0.5, 0, 0, 0);  // stays centred over the slider
+    anchor(ReadingCheck, 1, 0, 0, 0);
 }
 
 void Form1::placeControls() {

@@ -7,6 +7,7 @@
 #include "common/wait.h"
 #include "conversion/runshare.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -44,6 +45,10 @@ OutputChoice Form1RunHost::outputChoice() {
 
 SpeechSettings Form1RunHost::speechSettings() {
     return SpeechSettings{form().Combo1->currentIndex(), form().Slider1->value(), form().Slider2->value()};
+}
+
+SheetReading Form1RunHost::sheetReading() {
+    return form().ReadingCheck->isChecked() ? SheetReading::AsTable : SheetReading::AsShown;
 }
 
 void Form1RunHost::progressChanged(const RunProgress& progress) {

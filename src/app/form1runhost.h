@@ -23,6 +23,7 @@ public:
     OutputChoice outputChoice() override;
     SpeechSettings speechSettings() override;
     RunControl* control() override { return m_control.get(); }
+    SheetReading sheetReading() override;
     // The bar's value and caption, the busy pointer, and the share and the time left in the
     // window's title: "37% · about 4 min left · Tonalith".
     void progressChanged(const RunProgress& progress) override;

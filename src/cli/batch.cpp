@@ -75,12 +75,13 @@ public:
     BookStages(Batch& batch, int book) : m_batch(batch), m_book(book) {}
 
     Extraction extract(const QString& workbookPath, const QString& runFolder,
-                       const std::function<void(const QString&)>& setProgressText) const override {
+                       const std::function<void(const QString&)>& setProgressText,
+                       SheetReading reading) const override {
         Extraction read;
         {
             const StopGate::RunFolderStage stage(m_batch.m_gate);
             m_batch.m_progress.reading(m_book, NowMs());
-            read = m_batch.m_stages.extract(workbookPath, runFolder, setProgressText);
+            read = m_batch.m_stages.extract(workbookPath, runFolder, setProgressText, reading);
         }
         m_batch.m_gate.checkpoint();
         return read;

@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 #include "conversion/extraction.h"
 #include "conversion/outputcap.h"
+#include "conversion/readingsetting.h"
 #include "conversion/runreport.h"
 #include "conversion/speechtext.h"
 #include "spreadsheet/sheetexport.h"
@@ -53,17 +54,28 @@ void writeSpokenLines(std::string_view text, std::ostream& out) {
     }
 }
 
-// tonalith-cli text WORKBOOK [--sheet N] [--spoken]: the text the engine saves for sheet N
-// (counted from 0), or for every sheet in order, each line ended by "\n"; with --spoken, as the
-// chunk files hold it, which is what the voice is given. Without --sheet, a sheet that cannot be
-// read is named on err and the others are shown.
+// tonalith-cli text WORKBOOK [--sheet N] [--spoken] [--reading table|rows]: the text the engine
+// saves for sheet N (counted from 0), or for every sheet in order, each line ended by "\n"; with
+// --spoken, as the chunk files hold it, which is what the voice is given; with --reading table,
+// the sheets read as tables (rows, as the sheet shows them, unless told). Without --sheet, a
+// sheet that cannot be read is named on err and the others are shown.
 int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     QString path;
     std::optional<size_t> only;
     bool spoken = false;
+    SheetReading reading = SheetReading::AsShown;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--spoken")) {
             spoken = true;
+        } else if (arguments[i] == QLatin1String("--reading")) {
+            const std::optional<SheetReading> named =
+                i + 1 < arguments.size() ? SheetReadingNamed(arguments[i + 1]) : std::nullopt;
+            if (!named) {
+                err << "--reading takes table or rows.\n";
+                return ExitUsage;
+            }
+            reading = *named;
+            ++i;
         } else if (arguments[i] == QLatin1String("--sheet")) {
             bool ok = false;
             const qlonglong number = i + 1 < arguments.size() ? arguments[i + 1].toLongLong(&ok) : -1;
@@ -100,13 +112,13 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     std::vector<SheetProblem> unreadable;
     uint64_t written = 0;  // the workbook's text keeps to one bound, whatever its sheets
     if (only) {
-        WriteSheetText(*workbook, *only, path, writeLine, OutputCapCheck(path, written));
+        WriteSheetText(*workbook, *only, path, writeLine, OutputCapCheck(path, written), reading);
     } else {
         // As the conversion does, a sheet that cannot be read is passed over and the others are
         // shown; text cut short at the bound would pass for the whole workbook's, so that ends it.
         for (size_t index = 0; index < count; ++index) {
             try {
-                written += WriteSheetText(*workbook, index, path, writeLine, OutputCapCheck(path, written));
+                written += WriteSheetText(*workbook, index, path, writeLine, OutputCapCheck(path, written), reading);
             } catch (const WorkbookTextTooLarge&) {
                 throw;
             } catch (...) {
@@ -126,7 +138,7 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
 const std::map<QString, Command>& commands() {
     static const std::map<QString, Command> table = {
         {QStringLiteral("sheets"), {"sheets WORKBOOK", sheetsCommand}},
-        {QStringLiteral("text"), {"text WORKBOOK [--sheet N] [--spoken]", textCommand}},
+        {QStringLiteral("text"), {"text WORKBOOK [--sheet N] [--spoken] [--reading table|rows]", textCommand}},
     };
     return table;
 }

@@ -17,6 +17,7 @@
 #include "common/stopsignals.h"
 #include "common/trap.h"
 #include "conversion/encoder.h"
+#include "conversion/readingsetting.h"
 #include "conversion/runfolder.h"
 
 #include <unistd.h>
@@ -93,7 +94,8 @@ int ConvertCommand(const QStringList& arguments, std::ostream& out, std::ostream
     }
     const SpeechChoice stored = StoredSpeechChoice(voices);
     SpeechAndOutput settings{stored.voiceIndex, options->volume.value_or(stored.volume),
-                             options->rate.value_or(stored.rate), options->outputDir};
+                             options->rate.value_or(stored.rate), options->outputDir,
+                             options->reading.value_or(StoredSheetReading())};
     if (options->voice) {
         const std::optional<int> voice = FindVoice(*options->voice, voices, &error);
         if (!voice)

@@ -1,6 +1,7 @@
 #include "cli/convertoptions.h"
 
 #include "common/paths.h"
+#include "conversion/readingsetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,9 +53,9 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& arguments, 
             name = argument.left(equals);
             value = argument.mid(equals + 1);
         }
-        static const QStringList valued = {QStringLiteral("--voice"), QStringLiteral("--rate"),
+        static const QStringList valued = {QStringLiteral("--voice"),  QStringLiteral("--rate"),
                                            QStringLiteral("--volume"), QStringLiteral("--output-dir"),
-                                           QStringLiteral("--jobs")};
+                                           QStringLiteral("--jobs"),   QStringLiteral("--reading")};
         if (!valued.contains(name)) {
             *error = QStringLiteral("convert does not know the option %1 (tonalith-cli convert --help lists them)")
                          .arg(name);
@@ -92,6 +93,12 @@ std::optional<ConvertOptions> ParseConvertOptions(const QStringList& arguments, 
                 return std::nullopt;
             }
             options.jobs = *jobs;
+        } else if (name == QLatin1String("--reading")) {
+            options.reading = SheetReadingNamed(*value);
+            if (!options.reading) {
+                *error = QStringLiteral("--reading takes table or rows, not \"%1\"").arg(*value);
+                return std::nullopt;
+            }
         } else {
             // A folder that is missing is made when the conversion starts; a file is no folder.
             if (value->isEmpty() || (PathExists(*value) && !IsFolder(*value))) {
@@ -119,7 +126,7 @@ QString ConvertHelp() {
         "it, as when it is dropped on the window's list (names starting with \"~\" are left out).\n"
         "  tonalith-cli convert Budget.xlsx Reports/\n"
         "\n"
-        "Voice, rate and volume start from the window's last choices.\n"
+        "Voice, rate, volume and reading start from the window's last choices.\n"
         "\n"
         "Options:\n"
         "  --voice NAME|NUMBER  The voice: its number or (part of) its name as `tonalith-cli voices`\n"
@@ -133,6 +140,11 @@ QString ConvertHelp() {
         "  --output-dir DIR     Put every MP3 into DIR instead of next to its workbook; DIR and the\n"
         "                       folders above it are made when missing.\n"
         "                         tonalith-cli convert --output-dir ~/Audio Reports/\n"
+        "  --reading table|rows How the sheets are read: \"table\" says each sheet's name and reads\n"
+        "                       each row of a table as its first cell followed by every other value\n"
+        "                       with its column heading (\"Rent: Amount, $1,200; Share, 76.9%.\");\n"
+        "                       \"rows\" reads the rows as the sheet shows them, cell after cell.\n"
+        "                         tonalith-cli convert --reading table Budget.xlsx\n"
         "  --jobs N             Use N workers: at most N parts of workbooks are spoken or encoded at\n"
         "                       once, of one workbook or of several (default: the number of processor\n"
         "                       cores).\n"

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of `tonalith-cli convert`: its options, their checks and its help text.
 
+#include "spreadsheet/sheetreading.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +15,8 @@ struct ConvertOptions {
     std::optional<QString> voice;  // as given; matched against the voice list later
     std::optional<int> rate;       // -10 to 10
     std::optional<int> volume;     // 0 to 100
-    QString outputDir;             // empty: next to each workbook; else an absolute path
+    std::optional<SheetReading> reading;
+    QString outputDir;  // empty: next to each workbook; else an absolute path
     int jobs = 1;
     bool quiet = false;
     bool verbose = false;  // failures say where in the program they were raised; the chapters of each MP3

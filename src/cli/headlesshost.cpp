@@ -43,6 +43,11 @@ SpeechSettings HeadlessHost::speechSettings() {
     return SpeechSettings{m_settings.voiceIndex, m_settings.volume, m_settings.rate};
 }
 
+SheetReading HeadlessHost::sheetReading() {
+    m_gate.checkpoint();
+    return m_settings.reading;
+}
+
 void HeadlessHost::progressChanged(const RunProgress&) { m_gate.checkpoint(); }
 
 // Kept, not checked at the gate: the MP3 is in place, and stopping now would lose its name.

@@ -17,6 +17,7 @@ struct SpeechAndOutput {
     int volume = 100;
     int rate = 0;
     QString outputDir;  // empty: next to the workbook
+    SheetReading reading = SheetReading::AsShown;
 };
 
 class HeadlessHost final : public RunHost {
@@ -30,6 +31,7 @@ public:
     QString workbookPath(int number) override;
     OutputChoice outputChoice() override;
     SpeechSettings speechSettings() override;
+    SheetReading sheetReading() override;
     void progressChanged(const RunProgress& progress) override;
     void runFinished(const RunReport& report) override;
 

@@ -45,6 +45,7 @@ RunPlan TakePlan(RunHost& host) {
     plan.workbooks = DistinctWorkbooks(listed, &plan.repeated);
     plan.output = host.outputChoice();
     plan.speech = host.speechSettings();
+    plan.reading = host.sheetReading();
     if (const std::optional<VoiceToken> voice = ListedVoiceAt(plan.speech.voiceIndex)) {
         plan.voiceName = voice->description;
         plan.speech.voiceId = voice->id;

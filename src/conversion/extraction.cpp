@@ -52,7 +52,7 @@ enum class ExtractLine {
 }  // namespace
 
 Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                                const std::function<void(const QString&)>& setProgressText) {
+                                const std::function<void(const QString&)>& setProgressText, SheetReading reading) {
     Trap trap(Literal::ReturnDocumentString);
     const auto showProgress = [&](const QString& text) {
         if (setProgressText)
@@ -139,9 +139,9 @@ Extraction ReturnDocumentString(const QString& workbookPath, const QString& runF
         };
         if (!sheet(ExtractLine::SaveSheet, [&] {
                 const auto firstLine = static_cast<uint64_t>(lineCount);
-                SaveSheetAsText(*workbook, index, workbookPath, sheetTextPath,
-                                OutputCapCheck(workbookPath, gatheredBytes),
-                                [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); });
+                SaveSheetAsText(
+                    *workbook, index, workbookPath, sheetTextPath, OutputCapCheck(workbookPath, gatheredBytes),
+                    [&](uint64_t line, std::string_view said) { sayLine(firstLine + line, said); }, reading);
             })) {
             if (endsReading)
                 break;

@@ -4,6 +4,7 @@
 // output.txt, which the chunking stage reads next.
 
 #include "conversion/runreport.h"
+#include "spreadsheet/sheetreading.h"
 
 #include <QString>
 
@@ -29,8 +30,10 @@ struct Extraction {
 // numbers the user sees. output.txt exists afterwards, empty when nothing could be read.
 // setProgressText receives the progress texts in order, on the calling thread (the run's own, never
 // the window's). A sheet that cannot be saved is reported, listed in the result and passed over.
+// Read as tables, each sheet that says something starts with its name, where its chapter starts.
 Extraction ReturnDocumentString(const QString& workbookPath, const QString& runFolder,
-                                const std::function<void(const QString&)>& setProgressText);
+                                const std::function<void(const QString&)>& setProgressText,
+                                SheetReading reading = SheetReading::AsShown);
 
 // The start-up check that the spreadsheet engine can be created. The built-in engine always
 // can; should creating it ever fail, the five-paragraph message is shown and the program ends.

@@ -94,6 +94,8 @@ public:
     // What the driver may ask of the run meanwhile; null for a run nobody stops or adds to. Read
     // once when the run starts, and kept until it ends.
     virtual RunControl* control() { return nullptr; }
+    // How the sheets are read; as they show unless the host offers the choice.
+    virtual SheetReading sheetReading() { return SheetReading::AsShown; }
 };
 
 }  // namespace tonalith

@@ -5,6 +5,7 @@
 // own words through the functions here, so that one wording serves both.
 
 #include "conversion/id3tag.h"
+#include "spreadsheet/sheetreading.h"
 #include "voice/speak.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ struct RunPlan {
     OutputChoice output;
     SpeechSettings speech{0, 100, 0};
     QString voiceName;  // the voice the tags name
+    SheetReading reading = SheetReading::AsShown;
 };
 
 // What tells files apart: the real path (links and "." or ".." resolved), or for a path that names

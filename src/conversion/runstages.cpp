@@ -13,8 +13,9 @@
 namespace tonalith {
 
 Extraction DefaultRunStages::extract(const QString& workbookPath, const QString& runFolder,
-                                     const std::function<void(const QString&)>& setProgressText) const {
-    return ReturnDocumentString(workbookPath, runFolder, setProgressText);
+                                     const std::function<void(const QString&)>& setProgressText,
+                                     SheetReading reading) const {
+    return ReturnDocumentString(workbookPath, runFolder, setProgressText, reading);
 }
 
 int DefaultRunStages::cut(const QString& inputPath, int rate) const { return CutTextFileFSO(inputPath, rate); }

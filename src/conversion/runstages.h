@@ -24,9 +24,10 @@ public:
     // gave text starts in it to runFolder/sheets.txt (see chapters.h); setProgressText shows
     // progress texts and is called on the run's thread. A sheet that cannot be read is reported
     // and passed over; the workbook's other sheets are gathered. Called on the run's thread,
-    // never the window's.
+    // never the window's. reading says how the sheets become text.
     virtual Extraction extract(const QString& workbookPath, const QString& runFolder,
-                               const std::function<void(const QString&)>& setProgressText) const = 0;
+                               const std::function<void(const QString&)>& setProgressText,
+                               SheetReading reading = SheetReading::AsShown) const = 0;
     // Cuts the gathered text into chunk files; returns their count. Called on the run's thread.
     virtual int cut(const QString& inputPath, int rate) const = 0;
     // Speaks one chunk text file into a WAV file; no WAV file when the speaking failed. Returns
@@ -54,7 +55,8 @@ public:
 class DefaultRunStages final : public RunStages {
 public:
     Extraction extract(const QString& workbookPath, const QString& runFolder,
-                       const std::function<void(const QString&)>& setProgressText) const override;
+                       const std::function<void(const QString&)>& setProgressText,
+                       SheetReading reading = SheetReading::AsShown) const override;
     int cut(const QString& inputPath, int rate) const override;
     std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
                                const std::vector<int64_t>& markLines) const override;

@@ -188,7 +188,8 @@ void RunWork::workbook(int number, WorkbookReport& book) {
     Extraction read;
     at(RunLine::Extract, [&] {
         if (m_folder)
-            read = m_stages.extract(workbookPath, m_folder->path(), [this](const QString& text) { showCaption(text); });
+            read = m_stages.extract(
+                workbookPath, m_folder->path(), [this](const QString& text) { showCaption(text); }, m_plan.reading);
     });
     book.unreadableSheets = read.unreadableSheets;
     book.formulasNotCalculated = read.formulasNotCalculated;

@@ -45,20 +45,29 @@ void Writing(const Write& write) {
 }  // namespace
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
-                        const std::function<void(std::string_view line)>& sendLine, const SheetSizeCheck& checkSize) {
+                        const std::function<void(std::string_view line)>& sendLine, const SheetSizeCheck& checkSize,
+                        SheetReading reading) {
     return WriteSheetText(
-        workbook, index, workbookPath, [&](std::string_view line, const std::string*) { sendLine(line); }, checkSize);
+        workbook, index, workbookPath, [&](std::string_view line, const std::string*) { sendLine(line); }, checkSize,
+        reading);
 }
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line, const std::string* spoken)>& send,
-                        const SheetSizeCheck& checkSize) {
+                        const SheetSizeCheck& checkSize, SheetReading reading) {
     SheetTextBuilder sheet;
     const auto sheetName = [&] {
         return index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
     };
     try {
         workbook.readSheet(index, sheet);
+        if (reading == SheetReading::AsTable) {
+            const TableReading table(sheet,
+                                     SheetNameSentence(index, workbook.sheets().size(), sheetName().toStdString()));
+            if (checkSize)
+                checkSize(table.boundBytes());
+            return table.writeLines(send);
+        }
         const uint64_t bytes = sheet.writtenBytes();
         if (checkSize)
             checkSize(bytes);
@@ -73,7 +82,7 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                          const QString& sheetTextPath, const SheetSizeCheck& checkSize,
-                         const SpokenLineSink& spokenLine) {
+                         const SpokenLineSink& spokenLine, SheetReading reading) {
     std::optional<TextFileWriter> writer;
     Writing([&] { writer.emplace(sheetTextPath); });
     uint64_t fileLine = 0;
@@ -97,7 +106,7 @@ uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& 
                     spokenLine(fileLine + k, said[k]);
             fileLine += shown.size();
         },
-        checkSize);
+        checkSize, reading);
     Writing([&] { writer->close(); });
     return bytes;
 }

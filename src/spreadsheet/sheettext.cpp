@@ -267,9 +267,10 @@ void SheetTextBuilder::writeLinesWithSpoken(
 }
 
 void SheetTextBuilder::keepTopLeftOnly(std::vector<CellArea> areas) {
+    std::sort(areas.begin(), areas.end(), [](const CellArea& a, const CellArea& b) { return a.firstRow < b.firstRow; });
+    m_mergedAreas = areas;  // a heading merged across columns heads each of them
     if (areas.empty() || m_cellCount == 0)
         return;
-    std::sort(areas.begin(), areas.end(), [](const CellArea& a, const CellArea& b) { return a.firstRow < b.firstRow; });
     std::vector<uint32_t> order(m_cellCount);
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;

@@ -26,6 +26,14 @@ struct CellArea {
     uint32_t lastColumn = 0;
 };
 
+// One cell of a row, for a reader that takes the sheet apart rather than writing its lines
+// (see SheetTextBuilder::forEachRow). The views point into the builder.
+struct RowCell {
+    uint32_t column;
+    std::string_view text;
+    const std::string* spoken;  // how the cell is said, or null where that is its text
+};
+
 // Thrown when a sheet holds more cells or text than the builder may keep (see
 // workbooklimits.h); whoever knows the file turns it into a plain failure.
 class SheetTooLarge : public std::length_error {
@@ -90,6 +98,15 @@ public:
     // The same, with each line also as it is said: spoken is the line with the spoken form of
     // each cell that has one in place of its text, or null when no cell of the line has one.
     void writeLinesWithSpoken(const std::function<void(std::string_view line, const std::string* spoken)>& send) const;
+
+    // The rows the lines stand for, in order, each with its cells in column order (the value
+    // given last for a cell), an empty row with none. Defined in sheetrows.cpp.
+    void forEachRow(const std::function<void(uint32_t row, const std::vector<RowCell>& cells)>& send) const;
+    // The columns every line spans, first and last.
+    uint32_t lineFirstColumn() const { return firstColumn(); }
+    uint32_t lineLastColumn() const { return m_lastColumn; }
+    // The merged areas keepTopLeftOnly was given, by first row.
+    const std::vector<CellArea>& mergedAreas() const { return m_mergedAreas; }
 
     void clear();
 
@@ -165,6 +182,7 @@ private:
     uint32_t m_lastColumn = 0;
     CellArea m_usedRange;
     bool m_hasUsedRange = false;
+    std::vector<CellArea> m_mergedAreas;
     uint32_t m_notedRow = 0;  // the first row and column of the cells noted without a value
     uint32_t m_notedColumn = 0;
     bool m_anyNoted = false;

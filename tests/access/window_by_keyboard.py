@@ -155,6 +155,7 @@ expected = [
     ("Volume Control", {pyatspi.ROLE_SLIDER}),
     ("Test Speed", {pyatspi.ROLE_PUSH_BUTTON}),
     ("Speed of Speech", {pyatspi.ROLE_SLIDER}),
+    ("Read sheet names and column headings", {pyatspi.ROLE_CHECK_BOX}),
     ("Add Voices", {pyatspi.ROLE_PUSH_BUTTON}),
     ("Refresh List", {pyatspi.ROLE_PUSH_BUTTON}),
     ("Save results to this folder:", {pyatspi.ROLE_RADIO_BUTTON}),
@@ -208,8 +209,8 @@ check(table is not None and HOME + "/Tea.csv" in rows_of(table), "the command li
 # Tab order: top to bottom, once round. The two save options are one stop, as a group of option
 # buttons is: the arrow keys choose between them.
 order = ["Excel File(s)", "Add Excel Files", "Add All Excel Files In Folder", "Clear List",
-         "Load Sample/Example Files", "Volume Control", "Test Speed", "Speed of Speech", "Voice Used",
-         "Add Voices", "Refresh List", "Save results to this folder:", "Save results to this folder", "...",
+         "Load Sample/Example Files", "Volume Control", "Test Speed", "Speed of Speech",
+         "Read sheet names and column headings", "Voice Used", "Add Voices", "Refresh List", "Save results to this folder:", "Save results to this folder", "...",
          "Start Converting To MP3", "?"]
 focus_x_window("^Tonalith$")
 seen = []

@@ -262,6 +262,6 @@ TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
             w = w->nextInFocusChain();
     } while (w != form.ListView1 && order.size() < 40);
     EXPECT_EQ(order, (QStringList{"ListView1", "PushButton3", "PushButton4", "PushButton2", "PushButton5", "Slider1",
-                                  "PushButton14", "Slider2", "Combo1", "PushButton6", "PushButton8", "Option1", "Text1",
-                                  "PushButton7", "Option2", "PushButton1", "PushButton9"}));
+                                  "PushButton14", "Slider2", "ReadingCheck", "Combo1", "PushButton6", "PushButton8",
+                                  "Option1", "Text1", "PushButton7", "Option2", "PushButton1", "PushButton9"}));
 }

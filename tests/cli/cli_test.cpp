@@ -113,6 +113,37 @@ TEST_F(CliTest, SpokenTextIsWhatTheChunkFilesHold) {
     EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)), spoken.out);
 }
 
+TEST_F(CliTest, TextReadAsTable) {
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {
+        {"Notes", testkit::RowsBody({{"call the bank"}}), ""},
+        {"Costs", testkit::RowsBody({{"Item", "Amount", "Note"}, {"Rent", "$1,200", "due on the 1st"}}), ""}};
+    const QString budget = xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/budget.xlsx"));
+    const QStringList table = {QStringLiteral("--reading"), QStringLiteral("table")};
+    const Result text = run(QStringList{QStringLiteral("text"), budget} + table);
+    EXPECT_EQ(text.code, cli::ExitOk) << text.err;
+    EXPECT_EQ(
+        text.out,
+        "Sheet 1 of 2: Notes.\ncall the bank\nSheet 2 of 2: Costs.\nRent: Amount, $1,200; Note, due on the 1st.\n");
+    EXPECT_EQ(
+        run(QStringList{QStringLiteral("text"), budget, QStringLiteral("--sheet"), QStringLiteral("1")} + table).out,
+        "Sheet 2 of 2: Costs.\nRent: Amount, $1,200; Note, due on the 1st.\n");
+    EXPECT_EQ(run({QStringLiteral("text"), budget, QStringLiteral("--reading"), QStringLiteral("rows")}).out,
+              "call the bank\nItem\tAmount\tNote\nRent\t$1,200\tdue on the 1st\n");
+
+    // Spoken, it is what the chunk files of that text hold.
+    const Result spoken = run(QStringList{QStringLiteral("text"), budget, QStringLiteral("--spoken")} + table);
+    EXPECT_EQ(spoken.code, cli::ExitOk) << spoken.err;
+    const QString gathered = testkit::MakeTempFolder() + QStringLiteral("/output.txt");
+    WriteBytesFile(QByteArray::fromStdString(text.out), gathered);
+    ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
+    EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)), spoken.out);
+
+    const Result wrong = run({QStringLiteral("text"), budget, QStringLiteral("--reading"), QStringLiteral("columns")});
+    EXPECT_EQ(wrong.code, cli::ExitUsage);
+    EXPECT_EQ(wrong.err, "--reading takes table or rows.\n");
+}
+
 // A damaged sheet between two good ones: text shows the good ones and names the damaged one, and
 // ends as convert ends for the same workbook, whose MP3 holds the other sheets.
 TEST_F(CliTest, ADamagedSheetIsNamedAndTheOthersAreShown) {

@@ -26,14 +26,16 @@ namespace {
 TEST(ConvertOptions, ValuesAndDefaults) {
     const QString folder = testkit::MakeTempFolder();
     QString error;
-    const auto options = ParseConvertOptions({"--voice", "en-gb", "--rate=-4", "--volume", "80", "--jobs", "3",
-                                              "--output-dir", folder + "/./", "-q", "-v", "a.xlsx", "--", "--odd.csv"},
-                                             &error);
+    const auto options =
+        ParseConvertOptions({"--voice", "en-gb", "--rate=-4", "--volume", "80", "--jobs", "3", "--output-dir",
+                             folder + "/./", "-q", "-v", "--reading", "Table", "a.xlsx", "--", "--odd.csv"},
+                            &error);
     ASSERT_TRUE(options) << error.toStdString();
     EXPECT_EQ(options->voice, QStringLiteral("en-gb"));
     EXPECT_EQ(options->rate, -4);
     EXPECT_EQ(options->volume, 80);
     EXPECT_EQ(options->jobs, 3);
+    EXPECT_EQ(options->reading, SheetReading::AsTable);
     EXPECT_EQ(options->outputDir, folder);
     EXPECT_TRUE(options->quiet);
     EXPECT_TRUE(options->verbose);
@@ -41,7 +43,7 @@ TEST(ConvertOptions, ValuesAndDefaults) {
 
     const auto plain = ParseConvertOptions({"b.csv"}, &error);
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->voice || plain->rate || plain->volume);  // the stored choices apply
+    EXPECT_FALSE(plain->voice || plain->rate || plain->volume || plain->reading);  // the stored choices apply
     EXPECT_FALSE(plain->verbose);
     EXPECT_TRUE(plain->outputDir.isEmpty());
     EXPECT_GE(plain->jobs, 1);
@@ -64,6 +66,7 @@ TEST(ConvertOptions, MistakesSayWhat) {
         {{"--output-dir", "/etc/hostname", "a.csv"}, "is not a folder"},
         {{"--output-dir", "", "a.csv"}, "is not a folder"},
         {{"--speed", "3", "a.csv"}, "does not know the option --speed"},
+        {{"--reading=columns", "a.csv"}, "--reading takes table or rows, not \"columns\""},
     };
     for (const Case& c : cases) {
         QString error;
@@ -74,7 +77,8 @@ TEST(ConvertOptions, MistakesSayWhat) {
 
 TEST(ConvertOptions, HelpShowsEveryOptionWithAnExample) {
     const QString help = ConvertHelp();
-    for (const char* option : {"--voice", "--rate", "--volume", "--output-dir", "--jobs", "--quiet", "--verbose"})
+    for (const char* option :
+         {"--voice", "--rate", "--volume", "--output-dir", "--reading", "--jobs", "--quiet", "--verbose"})
         EXPECT_TRUE(help.contains(QStringLiteral("tonalith-cli convert %1").arg(QLatin1String(option)))) << option;
 }
 

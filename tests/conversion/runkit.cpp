@@ -83,7 +83,7 @@ QByteArray ToneWav(double seconds) {
 }
 
 Extraction StandInStages::extract(const QString& workbook, const QString& runFolder,
-                                  const std::function<void(const QString&)>&) const {
+                                  const std::function<void(const QString&)>&, SheetReading) const {
     if (m_calls)
         ++m_calls->extract;
     QFile in(workbook);

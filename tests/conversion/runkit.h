@@ -80,7 +80,8 @@ public:
     explicit StandInStages(StandInCalls* calls = nullptr, double secondsPerChunk = 0.3)
         : m_calls(calls), m_seconds(secondsPerChunk) {}
     Extraction extract(const QString& workbookPath, const QString& runFolder,
-                       const std::function<void(const QString&)>& setProgressText) const override;
+                       const std::function<void(const QString&)>& setProgressText,
+                       SheetReading reading = SheetReading::AsShown) const override;
     int cut(const QString& inputPath, int rate) const override;
     std::vector<int64_t> speak(const QString& textPath, const QString& wavPath, const SpeechSettings& speech,
                                const std::vector<int64_t>& markLines) const override;

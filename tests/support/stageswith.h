@@ -18,9 +18,10 @@ public:
     int atOnce = 0;  // chunks at once; 0 for the base's number
 
     Extraction extract(const QString& workbookPath, const QString& runFolder,
-                       const std::function<void(const QString&)>& setProgressText) const override {
+                       const std::function<void(const QString&)>& setProgressText,
+                       SheetReading reading = SheetReading::AsShown) const override {
         return onExtract ? onExtract(workbookPath, runFolder, setProgressText)
-                         : m_base.extract(workbookPath, runFolder, setProgressText);
+                         : m_base.extract(workbookPath, runFolder, setProgressText, reading);
     }
     int cut(const QString& inputPath, int rate) const override { return m_base.cut(inputPath, rate); }
     // With onSpeak, where the marked lines begin is not known.
