@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
   libgl-dev
   libespeak-ng-dev espeak-ng espeak-ng-data
+  libicu-dev  # numbers, dates and money in each voice's language
   flite1-dev
   libsoxr-dev libpulse-dev
   lame

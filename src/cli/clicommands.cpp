@@ -1,10 +1,13 @@
 #include "cli/clicommands.h"
+#include "cli/voices.h"
 #include "conversion/extraction.h"
 #include "conversion/outputcap.h"
 #include "conversion/readingsetting.h"
 #include "conversion/runreport.h"
 #include "conversion/speechtext.h"
 #include "spreadsheet/sheetexport.h"
+#include "voice/speechengine.h"
+#include "voice/speechvoice.h"
 
 #include "common/failure.h"
 #include "common/trap.h"
@@ -42,28 +45,31 @@ int sheetsCommand(const QStringList& arguments, std::ostream& out, std::ostream&
 
 // Writes a sheet's text line as the chunk files hold it: the run reads the gathered text back
 // line by line (a line ends at "\n", "\r\n" or a lone "\r") and cleans each line for speech.
-void writeSpokenLines(std::string_view text, std::ostream& out) {
+// With a voice, each line as that voice's engine is handed it.
+void writeSpokenLines(std::string_view text, std::ostream& out, const std::optional<VoiceToken>& voice) {
     std::string cleaned;
     for (;;) {
         const size_t end = text.find_first_of("\r\n");
         PrepareSpeechLine(text.substr(0, end), cleaned);
-        out << cleaned << '\n';
+        out << (voice ? TheSpeechEngine()->handed(*voice, cleaned) : cleaned) << '\n';
         if (end == std::string_view::npos)
             return;
         text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
     }
 }
 
-// tonalith-cli text WORKBOOK [--sheet N] [--spoken] [--reading table|rows]: the text the engine
-// saves for sheet N (counted from 0), or for every sheet in order, each line ended by "\n"; with
-// --spoken, as the chunk files hold it, which is what the voice is given; with --reading table,
-// the sheets read as tables (rows, as the sheet shows them, unless told). Without --sheet, a
-// sheet that cannot be read is named on err and the others are shown.
+// tonalith-cli text WORKBOOK [--sheet N] [--spoken [--voice NAME]] [--reading table|rows]: the
+// text the engine saves for sheet N (counted from 0), or for every sheet in order, each line
+// ended by "\n"; with --spoken, as the chunk files hold it, and with --voice as well, as that
+// voice's engine is handed it; with --reading table, the sheets read as tables (rows, as the
+// sheet shows them, unless told). Without --sheet, a sheet that cannot be read is named on err
+// and the others are shown.
 int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     QString path;
     std::optional<size_t> only;
     bool spoken = false;
     SheetReading reading = SheetReading::AsShown;
+    std::optional<VoiceToken> voice;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--spoken")) {
             spoken = true;
@@ -75,6 +81,17 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
                 return ExitUsage;
             }
             reading = *named;
+            ++i;
+        } else if (arguments[i] == QLatin1String("--voice")) {
+            const QStringList names = i + 1 < arguments.size() ? VoiceNames() : QStringList();
+            QString error = QStringLiteral("--voice needs a voice name or number");
+            const std::optional<int> found =
+                i + 1 < arguments.size() ? FindVoice(arguments[i + 1], names, &error) : std::nullopt;
+            if (!found) {
+                err << error.toStdString() << ".\n";
+                return ExitUsage;
+            }
+            voice = CreateSpeechVoice()->GetVoices().at(*found);
             ++i;
         } else if (arguments[i] == QLatin1String("--sheet")) {
             bool ok = false;
@@ -96,6 +113,10 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
         err << "text needs a workbook.\n";
         return ExitUsage;
     }
+    if (voice && !spoken) {
+        err << "--voice shows the spoken text; it goes with --spoken.\n";
+        return ExitUsage;
+    }
     auto workbook = OpenWorkbook(path);
     const size_t count = workbook->sheets().size();
     if (only && *only >= count) {
@@ -105,7 +126,7 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     }
     const auto writeLine = [&](std::string_view line, const std::string* saidAs) {
         if (spoken)
-            writeSpokenLines(saidAs ? *saidAs : line, out);
+            writeSpokenLines(saidAs ? *saidAs : line, out, voice);
         else
             out << line << '\n';
     };
@@ -138,7 +159,8 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
 const std::map<QString, Command>& commands() {
     static const std::map<QString, Command> table = {
         {QStringLiteral("sheets"), {"sheets WORKBOOK", sheetsCommand}},
-        {QStringLiteral("text"), {"text WORKBOOK [--sheet N] [--spoken] [--reading table|rows]", textCommand}},
+        {QStringLiteral("text"),
+         {"text WORKBOOK [--sheet N] [--spoken [--voice NAME]] [--reading table|rows]", textCommand}},
     };
     return table;
 }

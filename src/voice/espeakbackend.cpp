@@ -126,7 +126,16 @@ std::string EspeakBackend::spokenLine(const std::string& line) {
     if (!language.empty())
         language.remove_prefix(1);
     const bool english = language.starts_with("en") && (language.size() == 2 || language[2] == '-');
-    std::string spoken = SpokenAmounts(line, english ? AmountForm::Words : AmountForm::Signs);
+    // The language's number form; its minus word costs ICU's rules, so it is kept per language.
+    static std::string signsLanguageName;
+    static SignsLanguage signsLanguage;
+    if (!english && language != signsLanguageName) {
+        signsLanguageName = language;
+        const NumberForm& form = NumberFormFor(language);
+        signsLanguage = {form.decimal, form.minus,
+                         form.minus == Minus::Word ? MinusWord(std::string(language)) : std::string()};
+    }
+    std::string spoken = SpokenAmounts(line, english ? AmountForm::Words : AmountForm::Signs, signsLanguage);
     // A zero byte would end the text early.
     std::replace(spoken.begin(), spoken.end(), '\0', ' ');
     // Between two cells a comma and a space: a clause break (about 0.2 s at the normal rate,
@@ -148,9 +157,9 @@ std::string EspeakBackend::handed(const QString& voiceKey, const std::string& li
     return spokenLine(line);
 }
 
-std::string EspeakBackend::reading(const QString& voiceKey, const std::string& line) {
+std::string EspeakBackend::reading(const QString& voiceKey, const std::string& line, bool asIs) {
     useVoice(voiceKey);
-    const std::string text = spokenLine(line);
+    const std::string text = asIs ? line : spokenLine(line);
     std::string phonemes;
     // One clause per call; the cursor moves on, and becomes null at the end.
     const void* cursor = text.c_str();

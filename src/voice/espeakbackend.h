@@ -14,7 +14,7 @@ public:
     QList<VoiceToken> listVoices() override;
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
     // The phonemes espeak-ng makes of the line (its ASCII names, a space between words).
-    std::string reading(const QString& voiceKey, const std::string& line) override;
+    std::string reading(const QString& voiceKey, const std::string& line, bool asIs) override;
     std::string handed(const QString& voiceKey, const std::string& line) override;
 
 private:

@@ -285,7 +285,7 @@ void FliteBackend::speak(const QString& voiceKey, LineSource& lines, const Speec
 
 std::string FliteBackend::handed(const QString&, const std::string& line) { return SpokenLine(line); }
 
-std::string FliteBackend::reading(const QString& voiceKey, const std::string& line) {
+std::string FliteBackend::reading(const QString& voiceKey, const std::string& line, bool asIs) {
     cst_voice* voice = load(voiceKey).voice;
     // Flite's synthesis up to the words and their phones, without the waveform.
     const cst_synth_module toWords[] = {
@@ -301,7 +301,7 @@ std::string FliteBackend::reading(const QString& voiceKey, const std::string& li
     };
     std::string words;
     bool pause = false;
-    const std::string spoken = SpokenLine(line);
+    const std::string spoken = asIs ? line : SpokenLine(line);
     for (const std::string_view part : FlitePieces(spoken)) {
         const std::string piece(part);
         const std::unique_ptr<cst_utterance, UtteranceDeleter> u(new_utterance());

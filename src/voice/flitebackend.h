@@ -60,7 +60,7 @@ public:
     QList<VoiceToken> listVoices() override;
     void speak(const QString& voiceKey, LineSource& lines, const SpeechControls& controls, SampleSink& sink) override;
     // The words Flite says for the line, a space between them; words it cannot say are left out.
-    std::string reading(const QString& voiceKey, const std::string& line) override;
+    std::string reading(const QString& voiceKey, const std::string& line, bool asIs) override;
     std::string handed(const QString& voiceKey, const std::string& line) override;
     // Flite's voices are English: they speak the Latin script (accented letters too) and the
     // script-neutral digits and signs, nothing of Cyrillic, Greek, Chinese and the like.

@@ -57,8 +57,11 @@ public:
     // what the voice will say, for checks, with ReadingPause between the parts it pauses between
     // (clauses, phrases). Called only while no synthesis runs. A backend that hands lines over
     // unchanged has the line itself.
-    virtual std::string reading(const QString& voiceKey, const std::string& line) {
+    // With asIs, the line is handed over as it is, without the backend's rewriting: what the
+    // engine itself makes of a form.
+    virtual std::string reading(const QString& voiceKey, const std::string& line, bool asIs) {
         (void)voiceKey;
+        (void)asIs;
         return line;
     }
     // The text the engine is handed for a line of a chunk file when the voice speaks it. Called

@@ -102,13 +102,13 @@ void SpeechEngine::speak(const std::optional<VoiceToken>& voice, LineSource& lin
     backend->speak(voiceKey, lines, controls, scaled);
 }
 
-std::string SpeechEngine::reading(const VoiceToken& voice, const std::string& line) {
+std::string SpeechEngine::reading(const VoiceToken& voice, const std::string& line, bool asIs) {
     std::lock_guard synthesis(m_synthesis);
     QString voiceKey;
     SpeechBackend* backend = backendOf(voice, &voiceKey);
     if (!backend)
         throw Failure(ClassNotRegistered, FailureNumber::ClassNotRegistered);
-    return backend->reading(voiceKey, line);
+    return backend->reading(voiceKey, line, asIs);
 }
 
 std::string SpeechEngine::handed(const VoiceToken& voice, const std::string& line) {

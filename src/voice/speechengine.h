@@ -38,7 +38,8 @@ public:
     // The voice's backend's reading of a line (espeak-ng: its phonemes; Flite: the words it
     // says): what that voice will say for it. Waits while a synthesis runs, as the engines keep
     // their state in globals. Throws Failure "Class not registered" as speak() does.
-    std::string reading(const VoiceToken& voice, const std::string& line);
+    // With asIs, the line is handed to the engine unchanged (see SpeechBackend::reading).
+    std::string reading(const VoiceToken& voice, const std::string& line, bool asIs = false);
     // The text the voice's backend hands its engine for a line of a chunk file.
     std::string handed(const VoiceToken& voice, const std::string& line);
 

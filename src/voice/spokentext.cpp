@@ -74,7 +74,7 @@ QString AmountInWords(const QString& number, const Currency& currency) {
     return noWhole ? cents : unit(whole, currency.one, currency.many) + u' ' + cents;
 }
 
-QString SpokenAmount(const QRegularExpressionMatch& m, AmountForm form) {
+QString SpokenAmount(const QRegularExpressionMatch& m, AmountForm form, const SignsLanguage& language) {
     const bool negative = !m.capturedView(1).isEmpty() || !m.capturedView(3).isEmpty();
     const Currency* currency = FindCurrency(m.capturedView(2));
     if (!currency)
@@ -92,8 +92,17 @@ QString SpokenAmount(const QRegularExpressionMatch& m, AmountForm form) {
         if (percent)
             out += QStringLiteral(" percent");
     } else {
-        if (negative)
-            out += u'\u2212';
+        if (negative) {
+            if (language.minus == Minus::Hyphen)
+                out += u'-';
+            else if (language.minus == Minus::Word && !language.minusWord.empty())
+                out += QString::fromStdString(language.minusWord);
+            else
+                out += u'\u2212';
+        }
+        // One number as the language reads it: no group separators, its own decimal sign.
+        number.remove(u',');
+        number.replace(u'.', QChar::fromLatin1(language.decimal));
         out += number;
         if (currency) {
             out += u' ';
@@ -130,14 +139,14 @@ const char* AsciiSpelling(char32_t c) {
 
 }  // namespace
 
-std::string SpokenAmounts(std::string_view utf8, AmountForm form) {
+std::string SpokenAmounts(std::string_view utf8, AmountForm form, const SignsLanguage& language) {
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     QString out;
     qsizetype last = 0;
     for (auto it = AmountPattern().globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(text).mid(last, m.capturedStart() - last);
-        out += SpokenAmount(m, form);
+        out += SpokenAmount(m, form, language);
         last = m.capturedEnd();
     }
     out += QStringView(text).mid(last);

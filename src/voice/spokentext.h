@@ -6,6 +6,8 @@
 // nothing for any letter or sign outside ASCII. These rewrites give each engine a form it
 // reads right.
 
+#include "voice/numberforms.h"
+
 #include <string>
 #include <string_view>
 
@@ -21,11 +23,20 @@ enum class AmountForm {
     Signs,
 };
 
+// How a language other than English reads the Signs form: its decimal sign (group separators
+// are left out), and its minus (see numberforms.h).
+struct SignsLanguage {
+    char decimal = '.';
+    Minus minus = Minus::Sign;
+    std::string minusWord;  // for Minus::Word, with a space after it; U+2212 when empty
+};
+
 // Rewrites every amount in a UTF-8 line: a sign (hyphen or U+2212) that begins a number, a
 // currency sign before or after it, a percent sign after it; ".5" becomes "0.5", which
 // espeak-ng would read "dot five". A hyphen after a letter, digit or decimal mark is no sign.
 // Everything else passes unchanged.
-std::string SpokenAmounts(std::string_view utf8, AmountForm form);
+// In the Signs form the number is written as the language reads one number (see SignsLanguage).
+std::string SpokenAmounts(std::string_view utf8, AmountForm form, const SignsLanguage& language = {});
 
 // For Flite, which reads ASCII only and drops every other byte (splitting the word there):
 // letters lose their accents ("caf\u00e9" -> "cafe"), a few become their usual ASCII spelling

@@ -111,6 +111,29 @@ TEST_F(CliTest, SpokenTextIsWhatTheChunkFilesHold) {
     WriteBytesFile(QByteArray::fromStdString(run({QStringLiteral("text"), budget}).out), gathered);
     ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
     EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)), spoken.out);
+
+    // With a voice, each line as that voice's engine is handed it: its own number forms, and
+    // its pause between cells.
+    const struct {
+        const char* voice;
+        const char* firstLine;
+    } voices[] = {
+        {"de - eSpeak",
+         "rent, \xe2\x88\x92"
+         "500, \xe2\x88\x92"
+         "5%, \xe2\x88\x92"
+         "1234,00, 12 \xe2\x82\xac, caf\xc3\xa9"},
+        {"Slt", "rent\tminus 500\tminus 5 percent\tminus 1,234.00\t12 euros\tcafe"},
+    };
+    for (const auto& v : voices) {
+        SCOPED_TRACE(v.voice);
+        const Result handed = run({QStringLiteral("text"), budget, QStringLiteral("--spoken"),
+                                   QStringLiteral("--voice"), QString::fromUtf8(v.voice)});
+        EXPECT_EQ(handed.code, cli::ExitOk) << handed.err;
+        EXPECT_EQ(handed.out.substr(0, handed.out.find('\n')), v.firstLine);
+    }
+    EXPECT_EQ(run({QStringLiteral("text"), budget, QStringLiteral("--voice"), QStringLiteral("Slt")}).code,
+              cli::ExitUsage);
 }
 
 TEST_F(CliTest, TextReadAsTable) {

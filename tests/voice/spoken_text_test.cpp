@@ -213,7 +213,7 @@ TEST(SpokenText, AmountsInWordsAndSigns) {
          "0.5"},
         {"-1,234.00", "minus 1,234.00",
          "\xe2\x88\x92"
-         "1,234.00"},
+         "1234.00"},
         // Not signs: hyphens inside words, dates and ranges, numbers inside words.
         {"x-5 well-known 1-2 a12%", "x-5 well-known 1-2 a12%", "x-5 well-known 1-2 a12%"},
     };
