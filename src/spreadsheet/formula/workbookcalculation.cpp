@@ -27,6 +27,10 @@ WorkbookCalculation::~WorkbookCalculation() = default;
 bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, const FormulaSource* formula,
                                std::optional<Value> stored) {
     const bool calculate = formula && (m_fullCalcOnLoad || !stored);
+    // A workbook that asks for every formula to be calculated stores placeholders as results
+    // (xlsxwriter stores 0): those are never shown, nor read by other formulas.
+    if (calculate && m_fullCalcOnLoad)
+        stored.reset();
     if (!m_filling) {
         if (calculate)
             m_pending.push_back({row, column, style, std::move(stored)});
