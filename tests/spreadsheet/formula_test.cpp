@@ -189,6 +189,12 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"ISNUMBER(D3)", "FALSE"},
         {"ISTEXT(D3)", "TRUE"},
         {"ISERROR(1/0)", "TRUE"},
+        {"TRUE()&FALSE()", "\"TRUEFALSE\""},
+        {"VLOOKUP(20,A1:C3,3,FALSE())", "\"Banana\""},
+        {"NA()", "#N/A"},
+        {"ISNA(NA())&ISNA(1/0)&ISNA(1)", "\"TRUEFALSEFALSE\""},
+        {"ISERR(NA())&ISERR(1/0)&ISERR(\"x\")", "\"FALSETRUEFALSE\""},
+        {"ISNA(NOSUCH(1))", "(not calculated)"},
         // Text.
         {"CONCATENATE(C1,\" \",A1)", "\"apple 10\""},
         {"_xlfn.CONCAT(A1:A3,\"!\")", "\"102030!\""},
