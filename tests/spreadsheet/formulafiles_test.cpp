@@ -167,3 +167,37 @@ TEST(FormulaFiles, XlsxHiddenRowsAreLeftOutBySubtotal101To111) {
 
 }  // namespace
 }  // namespace tonalith
+
+namespace tonalith {
+namespace {
+
+// Defined names of the workbook and of one sheet stand for their text, a sheet's own name
+// before the workbook's; a name of a sheet that is not read is of no formula.
+TEST(FormulaFiles, XlsxDefinedNamesStandForTheirText) {
+    testkit::Xlsx book;
+    book.sheets = {{"Data",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>10</v></c><c r=\"B1\"><v>0.5</v></c></row>"
+                    "<row r=\"2\"><c r=\"A2\"><v>20</v></c><c r=\"B2\"><f>Rate*2</f></c>"
+                    "<c r=\"C2\"><f>SUM(Amounts)*Rate</f></c><c r=\"D2\"><f>Bonus+0</f></c></row></sheetData>",
+                    ""},
+                   {"Other",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><f>Rate*2</f></c><c r=\"B1\"><f>Bonus</f></c>"
+                    "</row></sheetData>",
+                    ""}};
+    book.definedNames =
+        "<definedName name=\"Rate\">Data!$B$1</definedName>"
+        "<definedName name=\"amounts\">Data!$A$1:$A$2</definedName>"
+        "<definedName name=\"Rate\" localSheetId=\"1\">0.25</definedName>"
+        "<definedName name=\"Bonus\" localSheetId=\"0\">Rate+1</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Data!$A$1:$D$2</definedName>";
+    const QString path = book.write(testkit::MakeTempFolder() + QStringLiteral("/names.xlsx"));
+    const auto data = testkit::SheetLines(path, 0);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[1], "20\t1\t15\t1.5");
+    const auto other = testkit::SheetLines(path, 1);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0], "0.5") << "Bonus is Data's own name";
+}
+
+}  // namespace
+}  // namespace tonalith

@@ -35,6 +35,9 @@ public:
                     std::optional<Shared> shared = std::nullopt);
     // The text of a shared formula group whose first cell keeps its stored result.
     void setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column);
+    // A defined name, of one sheet or (without a sheet) of the workbook, and the formula text it
+    // stands for; before the formulas that use it.
+    void setName(std::optional<uint32_t> sheet, std::string_view name, std::string_view text);
     // Before the first result: puts the cells in order.
     void finish();
 
@@ -82,7 +85,12 @@ private:
     void run(uint32_t sheet, Slot& slot);
     Value evaluate(const Program& program, uint32_t sheet, uint32_t row, uint32_t column);
 
+    // The formula text a name stands for, seen from a sheet.
+    std::optional<std::string> nameText(uint32_t sheet, std::string_view name) const;
+
     std::vector<std::string> m_names;
+    // Defined names by sheet (UINT32_MAX: the workbook's) and upper-case name.
+    std::map<std::pair<uint32_t, std::string>, std::string> m_definedNames;
     bool m_date1904;
     double m_now;
     std::vector<Sheet> m_sheets;

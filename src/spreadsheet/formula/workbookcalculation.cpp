@@ -65,6 +65,8 @@ void WorkbookCalculation::sharedFormula(uint32_t group, std::string_view text, u
 
 void WorkbookCalculation::fill(const SheetReader& readSheet) {
     m_book = std::make_unique<FormulaBook>(m_sheetNames, m_date1904, nowSerial(m_date1904));
+    for (const DefinedName& name : m_definedNames)
+        m_book->setName(name.sheet, name.name, name.text);
     m_filling = true;
     try {
         for (size_t index = 0; index < m_sheetNames.size(); ++index) {

@@ -33,6 +33,14 @@ struct FormulaSource {
     bool spansCells = false;  // an array formula over several cells
 };
 
+// A defined name of the workbook ("Rate", "Amounts"), or of one sheet, and the formula text it
+// stands for.
+struct DefinedName {
+    std::optional<uint32_t> sheet;  // by place among the sheets read; none for the workbook's
+    std::string name;
+    std::string text;
+};
+
 class WorkbookCalculation {
 public:
     WorkbookCalculation(std::vector<std::string> sheetNames, bool date1904, bool fullCalcOnLoad);
@@ -60,6 +68,9 @@ public:
     void readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats, const QString& path,
                    const SheetReader& readSheet);
 
+    // The workbook's defined names, before its formulas are calculated.
+    void setNames(std::vector<DefinedName> names) { m_definedNames = std::move(names); }
+
     // Formula cells shown empty so far because they could not be calculated.
     size_t notCalculated() const { return m_notCalculated; }
 
@@ -73,6 +84,7 @@ private:
     void fill(const SheetReader& readSheet);
 
     std::vector<std::string> m_sheetNames;
+    std::vector<DefinedName> m_definedNames;
     bool m_date1904;
     bool m_fullCalcOnLoad;
     std::unique_ptr<FormulaBook> m_book;
