@@ -448,6 +448,49 @@ TEST(FormulaEvaluator, ErrorCriteriaAndColumnsOfOtherSheets) {
         EXPECT_EQ(shown(book.calculated(1, 234, i)), cases[i].result) << "=" << cases[i].formula;
 }
 
+// Financial functions against Excel's own examples, and number functions at their edges.
+TEST(FormulaEvaluator, FinancialAndNumberFunctions) {
+    const Case cases[] = {
+        {"ROUND(PMT(0.08/12,10,10000),2)", "-1037.03"},
+        {"ROUND(PMT(0.08/12,10,10000,0,1),2)", "-1030.16"},
+        {"PMT(0,10,1000)", "-100"},
+        {"ROUND(FV(0.06/12,10,-200,-500,1),2)", "2581.4"},
+        {"ROUND(PV(0.08/12,12*20,500),2)", "-59777.15"},
+        {"ROUND(NPV(0.1,-10000,3000,4200,6800),2)", "1188.44"},
+        {"ROUND(IRR({-70000,12000,15000,18000,21000,26000}),4)", "0.0866"},
+        {"IRR({1,2})", "#NUM!"},
+        {"ROUND(RATE(4*12,-200,8000),4)", "0.0077"},
+        {"ROUND(NPER(0.12/12,-100,-1000,10000,1),2)", "59.67"},
+        {"ROUND(IPMT(0.1/12,1,3*12,8000),2)", "-66.67"},
+        {"ROUND(IPMT(0.1,3,3,8000),2)", "-292.45"},
+        {"IPMT(0.1,4,3,8000)", "#NUM!"},
+        {"ROUND(PPMT(0.1/12,1,2*12,2000),2)", "-75.62"},
+        {"ROUND(PPMT(0.08,10,10,200000),2)", "-27598.05"},
+        {"PI()", "3.14159265358979"},
+        {"LN(EXP(2))&LOG(8,2)&LOG10(1000)&LOG(100)", "\"2332\""},
+        {"LN(0)", "#NUM!"},
+        {"LOG(10,1)", "#DIV/0!"},
+        {"QUOTIENT(-10,3)&QUOTIENT(0.3,0.1)", "\"-33\""},
+        {"FACT(5)&\" \"&COMBIN(8,2)", "\"120 28\""},
+        {"FACT(-1)", "#NUM!"},
+        {"EVEN(1.5)&EVEN(-1)&EVEN(3)&\" \"&ODD(1.5)&ODD(2)&ODD(-1)&ODD(0)", "\"2-24 33-11\""},
+        {"GCD(24,36)&GCD(5,0)", "\"125\""},
+        {"GCD(-1,2)", "#NUM!"},
+        {"SUMSQ(3,4)+SUMSQ(A1:A3)", "1425"},
+        {"ISODD(-1)&ISEVEN(2.5)", "\"TRUETRUE\""},
+        {"ISODD(\"x\")", "#VALUE!"},
+        {"CEILING(2.5,1)&CEILING(-2.5,-2)&CEILING(-2.5,2)&CEILING(0.3,0.1)", "\"3-4-20.3\""},
+        {"CEILING(2.5,-1)", "#NUM!"},
+        {"FLOOR(3.7,2)&FLOOR(-2.5,-2)&FLOOR(-2.5,2)&FLOOR(1.58,0.1)", "\"2-2-41.5\""},
+        {"FLOOR(2.5,0)", "#DIV/0!"},
+        {"MROUND(10,3)&MROUND(-10,-3)&MROUND(1.3,0.2)", "\"9-91.4\""},
+        {"MROUND(5,-2)", "#NUM!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
+}
+
 // Formulas that read formulas: shared formulas shift their relative references, long chains
 // are followed past any stack depth, and loops are found rather than given a value.
 TEST(FormulaEvaluator, FollowsFormulasThroughChainsSharedGroupsAndLoops) {
