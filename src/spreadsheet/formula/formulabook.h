@@ -46,7 +46,7 @@ public:
     std::optional<Value> calculated(uint32_t sheet, uint32_t row, uint32_t column);
     std::optional<Value> stored(uint32_t sheet, uint32_t row, uint32_t column) const;
     // The sheet of that name, case-insensitively.
-    std::optional<uint32_t> sheetNamed(std::string_view name) const;
+    std::optional<uint32_t> sheetNamed(std::string_view name) const override;
 
     Value cell(uint32_t sheet, uint32_t row, uint32_t column) override;
     void forEach(const Area& area, const Visit& visit) override;

@@ -26,6 +26,8 @@ public:
     virtual uint32_t lastColumn(uint32_t sheet) const = 0;
     // Whether the row is hidden, which SUBTOTAL 101-111 leaves out.
     virtual bool rowHidden(uint32_t sheet, uint32_t row) const = 0;
+    // The sheet of that name, case-insensitively, for INDIRECT.
+    virtual std::optional<uint32_t> sheetNamed(std::string_view name) const = 0;
 };
 
 // Where a function is called from.
