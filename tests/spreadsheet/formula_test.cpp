@@ -221,6 +221,12 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"VALUE(\"1,234.5\")", "1234.5"},
         {"VALUE(\"12%\")", "0.12"},
         {"VALUE(\"abc\")", "#VALUE!"},
+        {"EXACT(\"a\",\"A\")&EXACT(C1,\"apple\")", "\"FALSETRUE\""},
+        {"CHAR(65)&CHAR(128)&CODE(\"€\")&CODE(\"A\")", "\"A€12865\""},
+        {"CHAR(0)", "#VALUE!"},
+        {"REPLACE(\"abcdef\",3,2,\"XY\")&REPLACE(\"ab\",9,1,\"c\")", "\"abXYefabc\""},
+        {"CLEAN(\"a\"&CHAR(9)&\"b\")", "\"ab\""},
+        {"T(C1)&T(A1)&N(A1)&N(C1)&N(TRUE)", "\"apple1001\""},
         // Dates and times.
         {"DATE(2024,1,15)", "45306"},
         {"DATE(2024,14,1)", "45689"},
