@@ -189,6 +189,12 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"ISNUMBER(D3)", "FALSE"},
         {"ISTEXT(D3)", "TRUE"},
         {"ISERROR(1/0)", "TRUE"},
+        {"TRUE()&FALSE()", "\"TRUEFALSE\""},
+        {"VLOOKUP(20,A1:C3,3,FALSE())", "\"Banana\""},
+        {"NA()", "#N/A"},
+        {"ISNA(NA())&ISNA(1/0)&ISNA(1)", "\"TRUEFALSEFALSE\""},
+        {"ISERR(NA())&ISERR(1/0)&ISERR(\"x\")", "\"FALSETRUEFALSE\""},
+        {"ISNA(NOSUCH(1))", "(not calculated)"},
         // Text.
         {"CONCATENATE(C1,\" \",A1)", "\"apple 10\""},
         {"_xlfn.CONCAT(A1:A3,\"!\")", "\"102030!\""},
@@ -215,6 +221,12 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"VALUE(\"1,234.5\")", "1234.5"},
         {"VALUE(\"12%\")", "0.12"},
         {"VALUE(\"abc\")", "#VALUE!"},
+        {"EXACT(\"a\",\"A\")&EXACT(C1,\"apple\")", "\"FALSETRUE\""},
+        {"CHAR(65)&CHAR(128)&CODE(\"€\")&CODE(\"A\")", "\"A€12865\""},
+        {"CHAR(0)", "#VALUE!"},
+        {"REPLACE(\"abcdef\",3,2,\"XY\")&REPLACE(\"ab\",9,1,\"c\")", "\"abXYefabc\""},
+        {"CLEAN(\"a\"&CHAR(9)&\"b\")", "\"ab\""},
+        {"T(C1)&T(A1)&N(A1)&N(C1)&N(TRUE)", "\"apple1001\""},
         // Dates and times.
         {"DATE(2024,1,15)", "45306"},
         {"DATE(2024,14,1)", "45689"},
@@ -269,6 +281,15 @@ TEST(FormulaEvaluator, GivesWhatExcelGives) {
         {"_xlfn.XLOOKUP(\"kiwi\",C1:C3,A1:A3,\"none\")", "\"none\""},
         {"_xlfn.XLOOKUP(25,A1:A3,C1:C3,,1)", "\"cherry\""},
         {"_xlfn.XLOOKUP(25,A1:A3,C1:C3,,-1)", "\"Banana\""},
+        {"OFFSET(A1,2,0)", "30"},
+        {"SUM(OFFSET(B1,0,-1,3,1))", "60"},
+        {"OFFSET(A1,2000000,0)", "#REF!"},
+        {"OFFSET(A1,-1,0)&OFFSET(A1,0,0,0)", "#REF!"},
+        {"INDIRECT(\"A2\")&INDIRECT(\"'My Sheet'!A1\")", "\"20100\""},
+        {"SUM(INDIRECT(\"A1:A\"&3))", "60"},
+        {"INDIRECT(\"Nowhere!A1\")", "#REF!"},
+        {"INDIRECT(\"1+1\")", "#REF!"},
+        {"INDIRECT(\"R1C1\",FALSE)", "(not calculated)"},
         {"CHOOSE(2,\"a\",\"b\",\"c\")", "\"b\""},
         {"CHOOSE(4,\"a\",\"b\",\"c\")", "#VALUE!"},
         {"ROW()&\",\"&COLUMN()", "\"10,8\""},
@@ -440,6 +461,49 @@ TEST(FormulaEvaluator, ErrorCriteriaAndColumnsOfOtherSheets) {
     book.finish();
     for (uint32_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(shown(book.calculated(1, 234, i)), cases[i].result) << "=" << cases[i].formula;
+}
+
+// Financial functions against Excel's own examples, and number functions at their edges.
+TEST(FormulaEvaluator, FinancialAndNumberFunctions) {
+    const Case cases[] = {
+        {"ROUND(PMT(0.08/12,10,10000),2)", "-1037.03"},
+        {"ROUND(PMT(0.08/12,10,10000,0,1),2)", "-1030.16"},
+        {"PMT(0,10,1000)", "-100"},
+        {"ROUND(FV(0.06/12,10,-200,-500,1),2)", "2581.4"},
+        {"ROUND(PV(0.08/12,12*20,500),2)", "-59777.15"},
+        {"ROUND(NPV(0.1,-10000,3000,4200,6800),2)", "1188.44"},
+        {"ROUND(IRR({-70000,12000,15000,18000,21000,26000}),4)", "0.0866"},
+        {"IRR({1,2})", "#NUM!"},
+        {"ROUND(RATE(4*12,-200,8000),4)", "0.0077"},
+        {"ROUND(NPER(0.12/12,-100,-1000,10000,1),2)", "59.67"},
+        {"ROUND(IPMT(0.1/12,1,3*12,8000),2)", "-66.67"},
+        {"ROUND(IPMT(0.1,3,3,8000),2)", "-292.45"},
+        {"IPMT(0.1,4,3,8000)", "#NUM!"},
+        {"ROUND(PPMT(0.1/12,1,2*12,2000),2)", "-75.62"},
+        {"ROUND(PPMT(0.08,10,10,200000),2)", "-27598.05"},
+        {"PI()", "3.14159265358979"},
+        {"LN(EXP(2))&LOG(8,2)&LOG10(1000)&LOG(100)", "\"2332\""},
+        {"LN(0)", "#NUM!"},
+        {"LOG(10,1)", "#DIV/0!"},
+        {"QUOTIENT(-10,3)&QUOTIENT(0.3,0.1)", "\"-33\""},
+        {"FACT(5)&\" \"&COMBIN(8,2)", "\"120 28\""},
+        {"FACT(-1)", "#NUM!"},
+        {"EVEN(1.5)&EVEN(-1)&EVEN(3)&\" \"&ODD(1.5)&ODD(2)&ODD(-1)&ODD(0)", "\"2-24 33-11\""},
+        {"GCD(24,36)&GCD(5,0)", "\"125\""},
+        {"GCD(-1,2)", "#NUM!"},
+        {"SUMSQ(3,4)+SUMSQ(A1:A3)", "1425"},
+        {"ISODD(-1)&ISEVEN(2.5)", "\"TRUETRUE\""},
+        {"ISODD(\"x\")", "#VALUE!"},
+        {"CEILING(2.5,1)&CEILING(-2.5,-2)&CEILING(-2.5,2)&CEILING(0.3,0.1)", "\"3-4-20.3\""},
+        {"CEILING(2.5,-1)", "#NUM!"},
+        {"FLOOR(3.7,2)&FLOOR(-2.5,-2)&FLOOR(-2.5,2)&FLOOR(1.58,0.1)", "\"2-2-41.5\""},
+        {"FLOOR(2.5,0)", "#DIV/0!"},
+        {"MROUND(10,3)&MROUND(-10,-3)&MROUND(1.3,0.2)", "\"9-91.4\""},
+        {"MROUND(5,-2)", "#NUM!"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(calculate(c.formula), c.result) << "=" << c.formula;
+    }
 }
 
 // Formulas that read formulas: shared formulas shift their relative references, long chains

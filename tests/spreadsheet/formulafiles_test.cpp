@@ -59,7 +59,7 @@ std::string field(const std::string& line, size_t column) {
 struct TokenCase {
     const char* what;
     std::string tokens;
-    const char* shown;  // "12345", the stale stored result, where it cannot be calculated
+    const char* shown;  // empty where it cannot be calculated
 };
 
 TEST(XlsbFormulas, TokenStreamsAreCalculatedAsExcelWould) {
@@ -101,32 +101,34 @@ TEST(XlsbFormulas, TokenStreamsAreCalculatedAsExcelWould) {
         {"SUBTOTAL 109 leaves the hidden row out", p::Int(109) + a1to3 + p::FuncVar(2, Subtotal), "40"},
         {"SUBTOTAL 9 counts it", p::Int(9) + a1to3 + p::FuncVar(2, Subtotal), "60"},
         {"tokens inside a PtgMemFunc", std::string("\x29\x0D\x00", 3) + a1to3 + p::FuncVar(1, Sum), "60"},
-        // What the formula parser cannot be given keeps the stored result.
-        {"the user's own function", p::Name(2) + p::Int(1) + p::FuncVar(2, ByName), "12345"},
-        {"a defined name as a value", p::Name(3), "12345"},
-        {"a function by a name without text", p::Name(4) + p::Int(5) + p::FuncVar(2, ByName), "12345"},
-        {"a name past the names", p::Name(5) + p::Int(5) + p::FuncVar(2, ByName), "12345"},
-        {"a function this program does not calculate", p::Int(1) + p::Func(Sin), "12345"},
-        {"a macro command", p::Int(1) + p::FuncVar(1, 0x8000 | 1), "12345"},
-        {"a reference over two sheets", p::Ref3d(3, 0, 0), "12345"},
-        {"a union", a1 + a2 + Union + p::FuncVar(1, Sum), "12345"},
-        {"an array constant", std::string("\x60") + std::string(14, '\0'), "12345"},
-        {"a token cut short", std::string("\x1E\x01", 2), "12345"},
-        {"an operator without operands", Add, "12345"},
-        {"two values left over", p::Int(1) + p::Int(2), "12345"},
+        // What the formula parser cannot be given is left out: the workbook asks for every formula
+        // to be calculated, so its stored result is only a placeholder.
+        {"the user's own function", p::Name(2) + p::Int(1) + p::FuncVar(2, ByName), ""},
+        {"a defined name as a value", p::Name(3), ""},
+        {"a function by a name without text", p::Name(4) + p::Int(5) + p::FuncVar(2, ByName), ""},
+        {"a name past the names", p::Name(5) + p::Int(5) + p::FuncVar(2, ByName), ""},
+        {"a function this program does not calculate", p::Int(1) + p::Func(Sin), ""},
+        {"a macro command", p::Int(1) + p::FuncVar(1, 0x8000 | 1), ""},
+        {"a reference over two sheets", p::Ref3d(3, 0, 0), ""},
+        {"a union", a1 + a2 + Union + p::FuncVar(1, Sum), ""},
+        {"an array constant", std::string("\x60") + std::string(14, '\0'), ""},
+        {"a token cut short", std::string("\x1E\x01", 2), ""},
+        {"an operator without operands", Add, ""},
+        {"two values left over", p::Int(1) + p::Int(2), ""},
     };
     std::string records;
     for (size_t i = 0; i < cases.size(); ++i)
         records += x::RowHdr(static_cast<uint32_t>(10 + i)) + x::FmlaNum(7, 12345, 0, x::Formula(cases[i].tokens));
     const auto lines = linesOf(workbook(records));
-    ASSERT_EQ(lines.size(), 10 + cases.size());
+    ASSERT_LE(lines.size(), 10 + cases.size());
+    // The rows after the last one with anything to show are not there.
     for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(field(lines[10 + i], 7), cases[i].shown) << cases[i].what;
+        EXPECT_EQ(10 + i < lines.size() ? field(lines[10 + i], 7) : "", cases[i].shown) << cases[i].what;
 }
 
 TEST(XlsbFormulas, SharedAndArrayFormulasFollowTheirFirstCell) {
     // D4:D6 share =A1*2 (relative: each row reads its own), E4:E5 hold one array formula over
-    // two cells, F4 a single-cell array formula. Every stored result is stale.
+    // two cells, F4 a single-cell array formula. Every stored result is a placeholder.
     const std::string timesTwo = p::RefN(-3, -3) + p::Int(2) + Mul;
     const auto member = [](uint32_t column, double stored, uint32_t firstRow, uint32_t firstColumn) {
         return x::FmlaNum(column, stored, 0, x::Formula(p::Exp(firstRow), x::U32(firstColumn)));
@@ -139,7 +141,7 @@ TEST(XlsbFormulas, SharedAndArrayFormulasFollowTheirFirstCell) {
     const auto lines = linesOf(workbook(records));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(field(lines[3], 3) + " " + field(lines[4], 3) + " " + field(lines[5], 3), "20 40 60");
-    EXPECT_EQ(field(lines[3], 4) + " " + field(lines[4], 4), "7 8") << "an array over cells keeps its results";
+    EXPECT_EQ(field(lines[3], 4) + field(lines[4], 4), "") << "an array over cells is not calculated";
     EXPECT_EQ(field(lines[3], 5), "120") << "a single-cell array formula is calculated";
 }
 
@@ -161,6 +163,40 @@ TEST(FormulaFiles, XlsxHiddenRowsAreLeftOutBySubtotal101To111) {
     const auto lines = testkit::SheetLines(book.write(testkit::MakeTempFolder() + QStringLiteral("/book.xlsx")));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "40\t60\t60");
+}
+
+}  // namespace
+}  // namespace tonalith
+
+namespace tonalith {
+namespace {
+
+// Defined names of the workbook and of one sheet stand for their text, a sheet's own name
+// before the workbook's; a name of a sheet that is not read is of no formula.
+TEST(FormulaFiles, XlsxDefinedNamesStandForTheirText) {
+    testkit::Xlsx book;
+    book.sheets = {{"Data",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><v>10</v></c><c r=\"B1\"><v>0.5</v></c></row>"
+                    "<row r=\"2\"><c r=\"A2\"><v>20</v></c><c r=\"B2\"><f>Rate*2</f></c>"
+                    "<c r=\"C2\"><f>SUM(Amounts)*Rate</f></c><c r=\"D2\"><f>Bonus+0</f></c></row></sheetData>",
+                    ""},
+                   {"Other",
+                    "<sheetData><row r=\"1\"><c r=\"A1\"><f>Rate*2</f></c><c r=\"B1\"><f>Bonus</f></c>"
+                    "</row></sheetData>",
+                    ""}};
+    book.definedNames =
+        "<definedName name=\"Rate\">Data!$B$1</definedName>"
+        "<definedName name=\"amounts\">Data!$A$1:$A$2</definedName>"
+        "<definedName name=\"Rate\" localSheetId=\"1\">0.25</definedName>"
+        "<definedName name=\"Bonus\" localSheetId=\"0\">Rate+1</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Data!$A$1:$D$2</definedName>";
+    const QString path = book.write(testkit::MakeTempFolder() + QStringLiteral("/names.xlsx"));
+    const auto data = testkit::SheetLines(path, 0);
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[1], "20\t1\t15\t1.5");
+    const auto other = testkit::SheetLines(path, 1);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0], "0.5") << "Bonus is Data's own name";
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ Parts Xlsx::parts() const {
     }
     // Excel 2010 and later end the part with extensions, which repeat element names such as
     // workbookPr in their own namespace.
-    workbook += extraSheets +
-                "</sheets><extLst><ext uri=\"{79F54976-1DA5-4618-B147-4CDE4B953A38}\" "
+    workbook += extraSheets + "</sheets>" +
+                (definedNames.empty() ? "" : "<definedNames>" + definedNames + "</definedNames>") +
+                "<extLst><ext uri=\"{79F54976-1DA5-4618-B147-4CDE4B953A38}\" "
                 "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
                 "<x14:workbookPr defaultImageDpi=\"32767\"/></ext></extLst></workbook>";
     rels += "<Relationship Id=\"rId1\" Type=\"" + std::string(RelNs) + "/styles\" Target=\"styles.xml\"/>";

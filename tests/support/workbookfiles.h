@@ -29,7 +29,8 @@ struct Xlsx {
     std::string cellXfs;        // the <xf> items; empty gives one General style
     bool date1904 = false;
     bool withSharedStrings = true;
-    std::string extraSheets;  // more <sheet> entries for workbook.xml
+    std::string extraSheets;   // more <sheet> entries for workbook.xml
+    std::string definedNames;  // the <definedName> items
     std::string extraRelationships;
     Parts extraParts;
 

@@ -191,6 +191,17 @@ Operand FnIsNumber(std::span<Operand> a, CallContext& c) {
 }
 Operand FnIsText(std::span<Operand> a, CallContext& c) { return of(Value::Bool(looked(a[0], c).kind == Kind::Text)); }
 Operand FnIsError(std::span<Operand> a, CallContext& c) { return of(Value::Bool(looked(a[0], c).isError())); }
+Operand FnIsNa(std::span<Operand> a, CallContext& c) {
+    const Value value = looked(a[0], c);
+    return of(Value::Bool(value.isError() && value.error == Error::NA));
+}
+Operand FnIsErr(std::span<Operand> a, CallContext& c) {
+    const Value value = looked(a[0], c);
+    return of(Value::Bool(value.isError() && value.error != Error::NA));
+}
+Operand FnTrue(std::span<Operand>, CallContext&) { return of(Value::Bool(true)); }
+Operand FnFalse(std::span<Operand>, CallContext&) { return of(Value::Bool(false)); }
+Operand FnNa(std::span<Operand>, CallContext&) { return of(Value::Err(Error::NA)); }
 
 Operand FnCountIf(std::span<Operand> a, CallContext& c) { return FnCountIfs(a, c); }
 Operand FnCountIfs(std::span<Operand> a, CallContext& c) {

@@ -24,41 +24,6 @@ Value constant(const Program& program, const Instruction& instruction) {
     }
 }
 
-std::optional<Area> resolve(const Reference& ref, uint32_t sheet, uint32_t row, uint32_t column) {
-    auto place = [](int32_t value, bool relative, uint32_t anchor, uint32_t limit) -> std::optional<uint32_t> {
-        const int64_t at = relative ? int64_t{anchor} + value : value;
-        if (at < 0 || at >= limit)
-            return std::nullopt;
-        return static_cast<uint32_t>(at);
-    };
-    Area area;
-    area.sheet = ref.ownSheet ? sheet : ref.sheet;
-    if (ref.wholeColumns) {
-        area.firstRow = 0;
-        area.lastRow = limits::MaxRows - 1;
-    } else {
-        const auto first = place(ref.row, ref.relative & Reference::RowRelative, row, limits::MaxRows);
-        const auto last = place(ref.lastRow, ref.relative & Reference::LastRowRelative, row, limits::MaxRows);
-        if (!first || !last)
-            return std::nullopt;
-        area.firstRow = std::min(*first, *last);
-        area.lastRow = std::max(*first, *last);
-    }
-    if (ref.wholeRows) {
-        area.firstColumn = 0;
-        area.lastColumn = limits::MaxColumns - 1;
-    } else {
-        const auto first = place(ref.column, ref.relative & Reference::ColumnRelative, column, limits::MaxColumns);
-        const auto last =
-            place(ref.lastColumn, ref.relative & Reference::LastColumnRelative, column, limits::MaxColumns);
-        if (!first || !last)
-            return std::nullopt;
-        area.firstColumn = std::min(*first, *last);
-        area.lastColumn = std::max(*first, *last);
-    }
-    return area;
-}
-
 Value arithmetic(Op op, const Value& a, const Value& b) {
     try {
         if (op == Op::Concat) {
@@ -143,6 +108,41 @@ Value nearZero(Op op, const Value& a, const Value& b, Value result) {
 
 }  // namespace
 
+std::optional<Area> Resolve(const Reference& ref, uint32_t sheet, uint32_t row, uint32_t column) {
+    auto place = [](int32_t value, bool relative, uint32_t anchor, uint32_t limit) -> std::optional<uint32_t> {
+        const int64_t at = relative ? int64_t{anchor} + value : value;
+        if (at < 0 || at >= limit)
+            return std::nullopt;
+        return static_cast<uint32_t>(at);
+    };
+    Area area;
+    area.sheet = ref.ownSheet ? sheet : ref.sheet;
+    if (ref.wholeColumns) {
+        area.firstRow = 0;
+        area.lastRow = limits::MaxRows - 1;
+    } else {
+        const auto first = place(ref.row, ref.relative & Reference::RowRelative, row, limits::MaxRows);
+        const auto last = place(ref.lastRow, ref.relative & Reference::LastRowRelative, row, limits::MaxRows);
+        if (!first || !last)
+            return std::nullopt;
+        area.firstRow = std::min(*first, *last);
+        area.lastRow = std::max(*first, *last);
+    }
+    if (ref.wholeRows) {
+        area.firstColumn = 0;
+        area.lastColumn = limits::MaxColumns - 1;
+    } else {
+        const auto first = place(ref.column, ref.relative & Reference::ColumnRelative, column, limits::MaxColumns);
+        const auto last =
+            place(ref.lastColumn, ref.relative & Reference::LastColumnRelative, column, limits::MaxColumns);
+        if (!first || !last)
+            return std::nullopt;
+        area.firstColumn = std::min(*first, *last);
+        area.lastColumn = std::max(*first, *last);
+    }
+    return area;
+}
+
 Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row, uint32_t column) {
     if (!program.supported)
         return Value::Err(Error::Unsupported);
@@ -158,7 +158,7 @@ Value FormulaBook::evaluate(const Program& program, uint32_t sheet, uint32_t row
         case Op::ErrorValue: stack.push_back(Operand::Of(constant(program, instruction))); break;
         case Op::Missing: stack.push_back(Operand::Of(Value{})); break;
         case Op::Reference: {
-            const auto area = resolve(program.references[instruction.index], sheet, row, column);
+            const auto area = Resolve(program.references[instruction.index], sheet, row, column);
             stack.push_back(area ? Operand::Ref(*area) : Operand::Of(Value::Err(Error::Ref)));
             break;
         }

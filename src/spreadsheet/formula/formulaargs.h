@@ -66,6 +66,11 @@ private:
     uint32_t m_heldColumns = 1;
 };
 
+// The cells a compiled reference means in a formula at (row, column) of a sheet; none past the
+// sheet's edges.
+struct Reference;
+std::optional<Area> Resolve(const Reference& ref, uint32_t sheet, uint32_t row, uint32_t column);
+
 // Whether an operand holds more than one value.
 bool HoldsMany(const Operand& operand);
 

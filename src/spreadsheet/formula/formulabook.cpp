@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace tonalith::formula {
@@ -84,8 +85,9 @@ const Program* FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t co
     FormulaCell formula;
     formula.stored = std::move(stored);
     if (!text.empty()) {
-        m_programs.push_back(std::make_shared<const Program>(
-            Compile(text, row, column, [this](std::string_view name) { return sheetNamed(name); })));
+        m_programs.push_back(std::make_shared<const Program>(Compile(
+            text, row, column, [this](std::string_view name) { return sheetNamed(name); },
+            [this, sheet](std::string_view name) { return nameText(sheet, name); })));
         formula.program = static_cast<int32_t>(m_programs.size() - 1);
         if (shared)
             m_sheets[sheet].groups.emplace(shared->group, formula.program);
@@ -110,9 +112,29 @@ void FormulaBook::setFormula(uint32_t sheet, uint32_t row, uint32_t column, std:
 void FormulaBook::setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column) {
     if (sheet >= m_sheets.size() || text.empty())
         return;
-    m_programs.push_back(std::make_shared<const Program>(
-        Compile(text, row, column, [this](std::string_view name) { return sheetNamed(name); })));
+    m_programs.push_back(std::make_shared<const Program>(Compile(
+        text, row, column, [this](std::string_view name) { return sheetNamed(name); },
+        [this, sheet](std::string_view name) { return nameText(sheet, name); })));
     m_sheets[sheet].groups.emplace(group, static_cast<int32_t>(m_programs.size() - 1));
+}
+
+void FormulaBook::setName(std::optional<uint32_t> sheet, std::string_view name, std::string_view text) {
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    m_definedNames[{sheet.value_or(UINT32_MAX), std::move(upper)}] = std::string(text);
+}
+
+std::optional<std::string> FormulaBook::nameText(uint32_t sheet, std::string_view name) const {
+    if (m_definedNames.empty())
+        return std::nullopt;
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const uint32_t scope : {sheet, UINT32_MAX}) {
+        const auto found = m_definedNames.find({scope, upper});
+        if (found != m_definedNames.end())
+            return found->second;
+    }
+    return std::nullopt;
 }
 
 void FormulaBook::finish() {

@@ -48,6 +48,9 @@ public:
     void noteCell(uint32_t sheet, uint32_t row, uint32_t column);
     // The text of a shared formula group whose first cell keeps its stored result.
     void setSharedText(uint32_t sheet, uint32_t group, std::string_view text, uint32_t row, uint32_t column);
+    // A defined name, of one sheet or (without a sheet) of the workbook, and the formula text it
+    // stands for; before the formulas that use it.
+    void setName(std::optional<uint32_t> sheet, std::string_view name, std::string_view text);
     // Before the first result: puts the cells in order. Cells may be added after results were
     // given; finish() again before the next one.
     void finish();
@@ -57,7 +60,7 @@ public:
     std::optional<Value> calculated(uint32_t sheet, uint32_t row, uint32_t column);
     std::optional<Value> stored(uint32_t sheet, uint32_t row, uint32_t column) const;
     // The sheet of that name, case-insensitively.
-    std::optional<uint32_t> sheetNamed(std::string_view name) const;
+    std::optional<uint32_t> sheetNamed(std::string_view name) const override;
 
     Value cell(uint32_t sheet, uint32_t row, uint32_t column) override;
     void forEach(const Area& area, const Visit& visit) override;
@@ -103,7 +106,12 @@ private:
     void run(uint32_t sheet, Slot& slot);
     Value evaluate(const Program& program, uint32_t sheet, uint32_t row, uint32_t column);
 
+    // The formula text a name stands for, seen from a sheet.
+    std::optional<std::string> nameText(uint32_t sheet, std::string_view name) const;
+
     std::vector<std::string> m_names;
+    // Defined names by sheet (UINT32_MAX: the workbook's) and upper-case name.
+    std::map<std::pair<uint32_t, std::string>, std::string> m_definedNames;
     bool m_date1904;
     double m_now;
     std::vector<Sheet> m_sheets;

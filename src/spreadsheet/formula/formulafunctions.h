@@ -34,6 +34,8 @@ public:
         std::optional<Error> error;
     };
     virtual std::optional<ColumnTotal> columnTotal(const Area&) { return std::nullopt; }
+    // The sheet of that name, case-insensitively, for INDIRECT.
+    virtual std::optional<uint32_t> sheetNamed(std::string_view name) const = 0;
 };
 
 // Where a function is called from.

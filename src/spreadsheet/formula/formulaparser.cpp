@@ -55,8 +55,9 @@ uint32_t rowNumber(std::string_view digits) {
 
 class Parser {
 public:
-    Parser(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet)
-        : m_text(text), m_row(row), m_column(column), m_findSheet(findSheet) {}
+    Parser(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet,
+           const NameFinder& findName)
+        : m_text(text), m_row(row), m_column(column), m_findSheet(findSheet), m_findName(findName) {}
 
     Program run() {
         try {
@@ -347,8 +348,36 @@ private:
             emit(Op::Boolean, named == "TRUE" ? 1 : 0);
             return;
         }
+        if (definedName(name))
+            return;
         m_at = start;
         reference(std::nullopt);
+    }
+
+    // A defined name, compiled where it stands as the text it stands for (in parentheses, so
+    // that "Rate*2" with Rate "1+1" is 4). False when it names none.
+    bool definedName(std::string_view name) {
+        if (!m_findName || name.empty() || !(isLetter(name.front()) || name.front() == '_' || name.front() == '\\'))
+            return false;
+        const auto text = m_findName(name);
+        if (!text)
+            return false;
+        if (++m_names > MaxNames)
+            throw Unsupported{};
+        const std::string_view outer = m_text;
+        const size_t at = m_at;
+        std::string_view inner = *text;
+        if (!inner.empty() && inner.front() == '=')
+            inner.remove_prefix(1);
+        m_text = inner;
+        m_at = 0;
+        expression();
+        skipSpace();
+        if (m_at != m_text.size())
+            throw Unsupported{};
+        m_text = outer;
+        m_at = at;
+        return true;
     }
 
     // The sheet a prefix names; a sheet the workbook lacks makes the reference #REF!.
@@ -536,6 +565,10 @@ private:
     uint32_t m_row;
     uint32_t m_column;
     const SheetFinder& m_findSheet;
+    const NameFinder& m_findName;
+    // Names within names, all told: a name that stands for itself ends here.
+    static constexpr int MaxNames = 64;
+    int m_names = 0;
     Program m_program;
     int m_depth = 0;
     bool m_callsSubtotal = false;
@@ -549,10 +582,11 @@ bool CallsSubtotal(std::string_view text) {
     return named.find("SUBTOTAL(") != std::string::npos || named.find("AGGREGATE(") != std::string::npos;
 }
 
-Program Compile(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet) {
+Program Compile(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet,
+                const NameFinder& findName) {
     if (!text.empty() && text.front() == '=')
         text.remove_prefix(1);
-    return Parser(text, row, column, findSheet).run();
+    return Parser(text, row, column, findSheet, findName).run();
 }
 
 }  // namespace tonalith::formula

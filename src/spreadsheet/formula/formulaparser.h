@@ -83,9 +83,14 @@ struct Program {
 // Finds a sheet of the workbook by name, case-insensitively.
 using SheetFinder = std::function<std::optional<uint32_t>(std::string_view name)>;
 
+// The formula text a defined name stands for ("Data!$B$2", "0.2"), as seen from the formula's
+// sheet: a name of that sheet before one of the workbook.
+using NameFinder = std::function<std::optional<std::string>(std::string_view name)>;
+
 // Compiles text written in the cell at (row, column). A reference to a sheet the workbook
-// does not have compiles to #REF!.
-Program Compile(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet);
+// does not have compiles to #REF!. A defined name is compiled as the text it stands for.
+Program Compile(std::string_view text, uint32_t row, uint32_t column, const SheetFinder& findSheet,
+                const NameFinder& findName = {});
 
 // Whether formula text calls SUBTOTAL or AGGREGATE, found without compiling it: for a stored
 // result that stands as it is, which SUBTOTAL must still leave out.

@@ -2,6 +2,9 @@
 #include "spreadsheet/formula/formulaargs.h"
 #include "spreadsheet/formula/functionbodies.h"
 
+#include "spreadsheet/formula/formulaparser.h"
+#include "spreadsheet/workbooklimits.h"
+
 #include <cmath>
 
 namespace tonalith::formula {
@@ -197,6 +200,37 @@ Operand FnXlookup(std::span<Operand> a, CallContext& c) {
         return cellOrValue(results, 0, *best);
     }
     Fail(Error::Unsupported);  // a whole row or column of results spills
+}
+
+Operand FnOffset(std::span<Operand> a, CallContext& c) {
+    if (a[0].form != Operand::Form::Range)
+        Fail(Error::Value);
+    const Area& from = a[0].area;
+    const int64_t top = int64_t{from.firstRow} + WholeNumber(NumberArg(a, 1, c));
+    const int64_t left = int64_t{from.firstColumn} + WholeNumber(NumberArg(a, 2, c));
+    const int64_t height = IsMissing(a, 3) ? from.rows() : WholeNumber(NumberArg(a, 3, c));
+    const int64_t width = IsMissing(a, 4) ? from.columns() : WholeNumber(NumberArg(a, 4, c));
+    if (height < 1 || width < 1 || top < 0 || left < 0 || top + height > limits::MaxRows ||
+        left + width > limits::MaxColumns)
+        Fail(Error::Ref);
+    return Operand::Ref(Area{from.sheet, static_cast<uint32_t>(top), static_cast<uint32_t>(left),
+                             static_cast<uint32_t>(top + height - 1), static_cast<uint32_t>(left + width - 1)});
+}
+
+Operand FnIndirect(std::span<Operand> a, CallContext& c) {
+    const std::string text = TextArg(a, 0, c);
+    // R1C1 references are not read here.
+    if (!IsMissing(a, 1) && !ToBoolean(Single(a[1], c)))
+        Fail(Error::Unsupported);
+    // The text as a formula that is one reference and nothing else.
+    const Program program =
+        Compile(text, c.row, c.column, [&](std::string_view name) { return c.cells.sheetNamed(name); });
+    if (!program.supported || program.code.size() != 1 || program.code[0].op != Op::Reference)
+        Fail(Error::Ref);
+    const auto area = Resolve(program.references[0], c.sheet, c.row, c.column);
+    if (!area)
+        Fail(Error::Ref);
+    return Operand::Ref(*area);
 }
 
 Operand FnChoose(std::span<Operand> a, CallContext& c) {

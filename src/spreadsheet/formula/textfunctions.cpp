@@ -225,3 +225,71 @@ Operand FnValue(std::span<Operand> a, CallContext& c) {
 }
 
 }  // namespace tonalith::formula
+
+namespace tonalith::formula {
+namespace {
+// Characters 128-159 of Windows' Western code page, the one CHAR and CODE count in.
+constexpr char16_t Windows1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+}  // namespace
+
+Operand FnExact(std::span<Operand> a, CallContext& c) {
+    return Operand::Of(Value::Bool(TextArg(a, 0, c) == TextArg(a, 1, c)));
+}
+
+Operand FnChar(std::span<Operand> a, CallContext& c) {
+    const double code = std::trunc(NumberArg(a, 0, c));
+    if (code < 1 || code > 255)
+        Fail(Error::Value);
+    const auto n = static_cast<int>(code);
+    const QChar ch = n >= 128 && n < 160 ? QChar(Windows1252[n - 128]) : QChar(n);
+    return Operand::Of(TextResult(QString(ch)));
+}
+
+Operand FnCode(std::span<Operand> a, CallContext& c) {
+    const QString text = ToQText(Single(a[0], c));
+    if (text.isEmpty())
+        Fail(Error::Value);
+    const char16_t first = text[0].unicode();
+    if (first < 128 || (first >= 160 && first < 256))
+        return Operand::Of(Value::Num(first));
+    for (int i = 0; i < 32; ++i)
+        if (Windows1252[i] == first)
+            return Operand::Of(Value::Num(128 + i));
+    return Operand::Of(Value::Num('?'));
+}
+
+Operand FnReplace(std::span<Operand> a, CallContext& c) {
+    QString text = ToQText(Single(a[0], c));
+    const double start = std::trunc(NumberArg(a, 1, c)), count = std::trunc(NumberArg(a, 2, c));
+    const QString replacement = ToQText(Single(a[3], c));
+    if (start < 1 || count < 0)
+        Fail(Error::Value);
+    const auto from = static_cast<qsizetype>(std::min(start - 1, static_cast<double>(text.size())));
+    const auto length = static_cast<qsizetype>(std::min(count, static_cast<double>(text.size())));
+    return Operand::Of(TextResult(text.replace(from, length, replacement)));
+}
+
+Operand FnClean(std::span<Operand> a, CallContext& c) {
+    std::string text = TextArg(a, 0, c);
+    std::erase_if(text, [](char ch) { return static_cast<unsigned char>(ch) < 32; });
+    return Operand::Of(Value::Str(std::move(text)));
+}
+
+Operand FnT(std::span<Operand> a, CallContext& c) {
+    const Value value = Single(a[0], c);
+    if (value.isError())
+        Fail(value.error);
+    return Operand::Of(value.kind == Kind::Text ? value : Value::Str({}));
+}
+
+Operand FnN(std::span<Operand> a, CallContext& c) {
+    const Value value = Single(a[0], c);
+    if (value.isError())
+        Fail(value.error);
+    return Operand::Of(Value::Num(value.kind == Kind::Number || value.kind == Kind::Boolean ? value.number : 0));
+}
+
+}  // namespace tonalith::formula

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cctype>
 
 namespace tonalith::formula {
 namespace {
@@ -100,15 +101,36 @@ void WorkbookCalculation::want(const Program* program, uint32_t sheet, uint32_t 
     }
 }
 
+Program WorkbookCalculation::compile(std::string_view text, uint32_t row, uint32_t column) const {
+    // A name of the formula's own sheet before one of the workbook, as the book resolves them.
+    const auto findName = [this](std::string_view name) -> std::optional<std::string> {
+        const auto same = [&](const DefinedName& defined) {
+            return std::equal(defined.name.begin(), defined.name.end(), name.begin(), name.end(),
+                              [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+        };
+        const DefinedName* workbookWide = nullptr;
+        for (const DefinedName& defined : m_definedNames) {
+            if (!same(defined))
+                continue;
+            if (defined.sheet == m_sheet)
+                return defined.text;
+            if (!defined.sheet)
+                workbookWide = &defined;
+        }
+        return workbookWide ? std::optional<std::string>(workbookWide->text) : std::nullopt;
+    };
+    return Compile(
+        text, row, column, [this](std::string_view name) { return FindSheet(m_sheetNames, name); }, findName);
+}
+
 std::shared_ptr<const Program> WorkbookCalculation::wantPending(uint32_t row, uint32_t column,
                                                                 const FormulaSource& formula) {
     if (formula.spansCells) {
         m_wanted[m_sheet].add(Box{row, column, row, column});
         return nullptr;
     }
-    const auto findSheet = [this](std::string_view name) { return FindSheet(m_sheetNames, name); };
     if (!formula.text.empty()) {
-        auto program = std::make_shared<const Program>(Compile(formula.text, row, column, findSheet));
+        auto program = std::make_shared<const Program>(compile(formula.text, row, column));
         want(program.get(), m_sheet, row, column);
         if (!formula.shared)
             return program;
@@ -150,12 +172,13 @@ const WorkbookCalculation::Pending* WorkbookCalculation::compiled(uint32_t row, 
 bool WorkbookCalculation::cell(uint32_t row, uint32_t column, size_t style, const FormulaSource* formula,
                                std::optional<Value> stored) {
     const bool calculate = formula && (m_fullCalcOnLoad || !stored);
+    // A workbook that asks for every formula to be calculated stores placeholders as results
+    // (xlsxwriter stores 0): those are never shown, nor read by other formulas.
+    if (calculate && m_fullCalcOnLoad)
+        stored.reset();
     if (!m_filling) {
         if (formula && formula->shared && !formula->text.empty() && !calculate)
-            m_groups.emplace(formula->group, std::make_shared<const Program>(
-                                                 Compile(formula->text, row, column, [this](std::string_view name) {
-                                                     return FindSheet(m_sheetNames, name);
-                                                 })));
+            m_groups.emplace(formula->group, std::make_shared<const Program>(compile(formula->text, row, column)));
         if (calculate) {
             m_pending.push_back({row, column, style, stored, wantPending(row, column, *formula)});
         }
@@ -204,8 +227,11 @@ void WorkbookCalculation::sharedFormula(uint32_t group, std::string_view text, u
 }
 
 void WorkbookCalculation::load(const SheetReader& readSheet) {
-    if (!m_book)
+    if (!m_book) {
         m_book = std::make_unique<FormulaBook>(m_sheetNames, m_date1904, nowSerial(m_date1904));
+        for (const DefinedName& name : m_definedNames)
+            m_book->setName(name.sheet, name.name, name.text);
+    }
     const uint32_t wasSheet = m_sheet;
     for (int round = 0; !m_full; ++round) {
         bool read = false;

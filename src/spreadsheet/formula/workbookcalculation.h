@@ -39,6 +39,14 @@ struct FormulaSource {
     bool spansCells = false;  // an array formula over several cells
 };
 
+// A defined name of the workbook ("Rate", "Amounts"), or of one sheet, and the formula text it
+// stands for.
+struct DefinedName {
+    std::optional<uint32_t> sheet;  // by place among the sheets read; none for the workbook's
+    std::string name;
+    std::string text;
+};
+
 class WorkbookCalculation {
 public:
     // cellCeiling: how many cells the formula book may hold.
@@ -67,6 +75,9 @@ public:
     // path names the workbook in failures.
     void readSheet(size_t index, SheetTextBuilder& out, const std::vector<CellFormat>& formats, const QString& path,
                    const SheetReader& readSheet);
+
+    // The workbook's defined names, before its formulas are calculated.
+    void setNames(std::vector<DefinedName> names) { m_definedNames = std::move(names); }
 
     // Formula cells shown empty so far because they could not be calculated.
     size_t notCalculated() const { return m_notCalculated; }
@@ -101,6 +112,8 @@ private:
     void want(const Program* program, uint32_t sheet, uint32_t row, uint32_t column);
     void wantWhole(uint32_t sheet);
     // A formula to calculate found while the sheet is read for its text.
+    // Compiles a formula of the sheet being read, with the workbook's defined names.
+    Program compile(std::string_view text, uint32_t row, uint32_t column) const;
     std::shared_ptr<const Program> wantPending(uint32_t row, uint32_t column, const FormulaSource& formula);
     // The pending formula at (row, column) of the sheet being calculated, compiled already.
     const Pending* compiled(uint32_t row, uint32_t column);
@@ -108,6 +121,7 @@ private:
     bool count(const std::optional<Value>& value);
 
     std::vector<std::string> m_sheetNames;
+    std::vector<DefinedName> m_definedNames;
     bool m_date1904;
     bool m_fullCalcOnLoad;
     uint64_t m_cellCeiling;

@@ -8,6 +8,7 @@
 #include "spreadsheet/xlsb/xlsbworkbook.h"
 #include "spreadsheet/xml/xmlstream.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace tonalith {
@@ -16,6 +17,7 @@ namespace {
 using namespace ooxml;
 
 constexpr size_t MaxSmallPartBytes = 64u << 20;  // relationships, workbook part
+constexpr size_t MaxDefinedNames = 1u << 16;
 
 bool isTrue(const char* text) { return text && (std::string_view(text) == "1" || std::string_view(text) == "true"); }
 
@@ -24,6 +26,7 @@ public:
     std::vector<SheetEntry> sheets;
     bool date1904 = false;
     bool fullCalcOnLoad = false;
+    std::vector<formula::DefinedName> definedNames;
 
     // Only children of the root count: extensions repeat names such as workbookPr (x14's, with
     // no date system of its own) further down.
@@ -44,23 +47,45 @@ public:
             date1904 = isTrue(Attribute(attributes, "date1904"));
         } else if (name == "calcPr" && depth == 1) {
             fullCalcOnLoad = isTrue(Attribute(attributes, "fullCalcOnLoad"));
+        } else if (name == "definedName" && depth == 2 && definedNames.size() < MaxDefinedNames) {
+            const char* named = Attribute(attributes, "name");
+            const char* sheet = Attribute(attributes, "localSheetId");
+            m_name = formula::DefinedName{};
+            m_inName = named != nullptr;
+            if (named)
+                m_name.name = named;
+            if (sheet)
+                m_name.sheet = static_cast<uint32_t>(std::strtoul(sheet, nullptr, 10));
         }
+    }
+    void text(const char* data, size_t size) override {
+        if (m_inName && m_name.text.size() + size <= MaxNameTextBytes)
+            m_name.text.append(data, size);
     }
     void endElement(std::string_view name) override {
         --m_depth;
         if (name == "sheets")
             m_inSheets = false;
+        if (name == "definedName" && m_inName) {
+            m_inName = false;
+            definedNames.push_back(std::move(m_name));
+        }
     }
 
 private:
+    // A formula's text is at most this long; a longer name's is not one.
+    static constexpr size_t MaxNameTextBytes = 16384;
     int m_depth = 0;
     bool m_inSheets = false;
+    bool m_inName = false;
+    formula::DefinedName m_name;
 };
 
 WorkbookPart readWorkbookPart(Package& package, const std::string& part) {
     WorkbookPartHandler handler;
     ParseXmlBytes(package.readAll(part, MaxSmallPartBytes), package.path(), part, handler);
-    return {std::move(handler.sheets), handler.date1904, handler.fullCalcOnLoad, nullptr};
+    return {std::move(handler.sheets), handler.date1904, handler.fullCalcOnLoad, nullptr,
+            std::move(handler.definedNames)};
 }
 
 const PartReaders XmlParts{readWorkbookPart, ReadCellFormats, ReadSharedStrings, ReadWorksheet};

@@ -10,7 +10,8 @@ namespace {
 class PackageWorkbook final : public WorkbookReader {
 public:
     PackageWorkbook(std::unique_ptr<Package> package, std::vector<SheetInfo> sheets, std::vector<std::string> parts,
-                    WorkbookContext context, const PartReaders& readers, bool fullCalcOnLoad)
+                    WorkbookContext context, const PartReaders& readers, bool fullCalcOnLoad,
+                    std::vector<formula::DefinedName> names)
         : m_package(std::move(package)),
           m_sheets(std::move(sheets)),
           m_parts(std::move(parts)),
@@ -18,6 +19,7 @@ public:
           m_readers(readers),
           m_calculation(namesOf(m_sheets), m_context.date1904, fullCalcOnLoad) {
         m_context.calculation = &m_calculation;
+        m_calculation.setNames(std::move(names));
     }
 
     const std::vector<SheetInfo>& sheets() const override { return m_sheets; }
@@ -65,7 +67,10 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
 
     std::vector<SheetInfo> sheets;
     std::vector<std::string> sheetParts;
+    // Each entry's place among the sheets read (chart sheets and the like are left out).
+    std::vector<std::optional<uint32_t>> placeRead;
     for (SheetEntry& entry : workbook.sheets) {
+        placeRead.emplace_back(static_cast<uint32_t>(sheets.size()));
         auto it = relationships.find(entry.relationshipId);
         if (it == relationships.end()) {
             // A sheet without its relationship cannot be found; say so when it is read.
@@ -73,8 +78,10 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
             sheetParts.emplace_back();
             continue;
         }
-        if (!EndsWith(it->second.type, "/worksheet"))
+        if (!EndsWith(it->second.type, "/worksheet")) {
+            placeRead.back().reset();
             continue;  // chart sheets, dialog sheets and macro sheets hold no cells to read
+        }
         sheets.push_back(std::move(entry.info));
         sheetParts.push_back(it->second.target);
     }
@@ -90,8 +97,18 @@ std::unique_ptr<WorkbookReader> OpenPackageWorkbook(std::unique_ptr<Package> pac
         if (const auto stored = FindPart(parts, strings->target))
             readers.sharedStrings(parts, *stored, context.strings);
     }
+    // A name of a sheet not read is of no formula read.
+    std::vector<formula::DefinedName> names;
+    for (formula::DefinedName& name : workbook.definedNames) {
+        if (name.sheet) {
+            if (*name.sheet >= placeRead.size() || !placeRead[*name.sheet])
+                continue;
+            name.sheet = placeRead[*name.sheet];
+        }
+        names.push_back(std::move(name));
+    }
     return std::make_unique<PackageWorkbook>(std::move(package), std::move(sheets), std::move(sheetParts),
-                                             std::move(context), readers, workbook.fullCalcOnLoad);
+                                             std::move(context), readers, workbook.fullCalcOnLoad, std::move(names));
 }
 
 }  // namespace tonalith::ooxml

@@ -3,6 +3,7 @@
 // (.xlsb). Both find their sheets, styles and shared strings through the same relationships;
 // only the reading of each part differs.
 
+#include "spreadsheet/formula/workbookcalculation.h"
 #include "spreadsheet/ooxml/ooxmlsheet.h"
 #include "spreadsheet/package.h"
 #include "spreadsheet/workbook.h"
@@ -26,6 +27,8 @@ struct WorkbookPart {
     bool date1904 = false;
     bool fullCalcOnLoad = false;
     std::shared_ptr<const xlsb::FormulaNames> formulaNames;  // .xlsb only
+    // Defined names; a sheet's by its place among `sheets`.
+    std::vector<formula::DefinedName> definedNames;
 };
 
 // How one form of workbook reads each of its parts; each throws Failure naming the file.
