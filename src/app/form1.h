@@ -83,8 +83,8 @@ public:
     // The start-up sequence; returns false when it ended the program's start (no window).
     bool startUp();
 
-    // The input list (form1_list.cpp). While a run is in progress the list stays as it was at
-    // Start: removing, clearing, reordering, adding and dropping do nothing.
+    // The input list (form1_list.cpp). While a run is in progress the list keeps its order:
+    // removing, clearing and reordering do nothing; what is added or dropped joins the run's end.
     // Removes the selected workbook: the Delete key with any modifier, or a double-click.
     void removeSelectedWorkbook();
     // The reorder gesture: an item click picks the carried item, a press on the list arms the
@@ -177,6 +177,8 @@ private:
     // What the window refuses while it is busy, and how it says so (form1_busy.cpp).
     void busyChanged(bool busy);
     std::vector<QWidget*> controlsRefusedWhileBusy() const;
+    // Hands the workbooks added to the list since the run read it to the run.
+    void handAddedWorkbooksToRun();
 
     QSize m_designSize;
     std::vector<ControlAnchor> m_anchors;
@@ -194,6 +196,7 @@ private:
     bool m_speakingTest = false;
     // The run in progress, while there is one; the window closes when it ends.
     RunControl* m_runControl = nullptr;
+    int m_rowsHandedToRun = 0;  // the list's rows the run knows of
     bool m_closeWhenRunEnds = false;
     QString m_startCaption;
     // While busy: the own tooltips and descriptions of the controls that say why they refuse,
