@@ -34,6 +34,13 @@ struct ControlAnchor {
     double left, width, top, height;
 };
 
+// The closing box's text: "Done.", then where the MP3s went (each named up to a handful, then
+// counted), then what DoneMessage lists.
+QString ClosingText(const RunReport& report);
+// "Saved in /home/ann/Audio:\r\nA.mp3\r\nB.mp3", "12 MP3 files were saved in /home/ann/Audio",
+// or beside their workbooks their full paths ("Saved:") or count; empty when none was made.
+QString MadeMp3sText(const RunReport& report);
+
 // The window's mouse pointer, as a property of the whole window.
 enum class MousePointer { Default = 0, Busy = 11, Custom = 99 };
 

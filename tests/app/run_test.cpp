@@ -193,7 +193,7 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThemAndAddedWorkbooksJoinTheRun) 
         program.speak(text, wav, speech, {});
     };
     ScriptedDialogs dialogs;  // nothing is said but the run's end
-    dialogs.expectMessage(QStringLiteral("Done."));
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nA.mp3\r\nB.mp3\r\nC.mp3\r\nD.mp3").arg(data));
     Form1RunHost host(form);
     RunConversion(host, stages);
 
@@ -236,7 +236,8 @@ TEST(StartButton, OpenFolderGoesWhereThePlanSentTheMp3s) {
         return program.extract(book, folder, bar);
     };
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes).expectOpenUrl(chosen);
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nSales.mp3").arg(chosen), MessageAnswer::Yes)
+        .expectOpenUrl(chosen);
     Form1RunHost host(form);
     RunConversion(host, stages);
     EXPECT_EQ(form.Text1->text(), later + QLatin1Char('/'));
@@ -251,7 +252,7 @@ TEST(StartButton, ConvertsAWorkbookWithTheProgramsOwnStages) {
     AddItem(form, data + QStringLiteral("/Sales.csv"));
     form.Option2->setChecked(true);
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Done."));
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nSales.mp3").arg(data));
     form.PushButton1->click();
     EXPECT_GT(QFileInfo(data + QStringLiteral("/Sales.mp3")).size(), 0);
     EXPECT_FALSE(form.IsSaving);
