@@ -92,7 +92,8 @@ public:
 
     // The input list (form1_list.cpp). While a run is in progress the list keeps its order:
     // removing, clearing and reordering do nothing; what is added or dropped joins the run's end.
-    // Removes the selected workbook: the Delete key with any modifier, or a double-click.
+    // Removes the selected workbook: the Delete key with any modifier (the workbook in focus when
+    // none is selected), or a double-click.
     void removeSelectedWorkbook();
     // The reorder gesture: an item click picks the carried item, a press on the list arms the
     // gesture, each move over another path swaps the two, a release ends it.

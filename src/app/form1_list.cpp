@@ -67,6 +67,10 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key != Qt::Key_Delete)
                 return false;  // every other key belongs to the control
+            // The arrow keys move the focus without selecting: Delete takes the workbook in focus.
+            auto* list = qobject_cast<QTreeWidget*>(watched);
+            if (list && list->selectedItems().isEmpty() && list->currentItem())
+                list->currentItem()->setSelected(true);
             m_form->removeSelectedWorkbook();
             return true;
         }

@@ -40,6 +40,13 @@ void Form1::keyPressEvent(QKeyEvent* event) {
         stopConversion();
         return;
     }
+    // Enter presses the button in focus, as Space does (a button outside a dialog ignores it).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
     QWidget::keyPressEvent(event);
 }
 
