@@ -239,11 +239,12 @@ void Form1::showMultitaskingAdvice() {
              QStringLiteral(", allows you to multitask (do other things) while it is running.\r\n\r\n"
                             "This software does too: its window stays usable during a conversion. A conversion "
                             "keeps the processor busy, so other programs may run slower until it ends.\r\n\r\n"
-                            "While a conversion is running, you can still choose where the next conversion saves "
-                            "its results and look for more voices (Add Voices). The list of files, the volume, the "
-                            "speed and the voice stay as they were when you pressed Start, so the controls that "
-                            "change them are unavailable until the conversion ends, as are Test Speed, Refresh List "
-                            "and Start."));
+                            "While a conversion is running, you can add more files: they are converted at the end "
+                            "of the running conversion. Stop Converting (or Escape) stops it: the MP3 files made so "
+                            "far are kept. The voice, the volume, the speed and where the results are saved stay as "
+                            "they were when you pressed Start, and the list keeps its order, so the controls that "
+                            "change them are unavailable until the conversion ends, as are Clear List, Test Speed "
+                            "and Refresh List."));
     });
 }
 

@@ -35,6 +35,13 @@ struct ControlAnchor {
     double left, width, top, height;
 };
 
+// The closing box's text: "Done.", then where the MP3s went (each named up to a handful, then
+// counted), then what DoneMessage lists.
+QString ClosingText(const RunReport& report);
+// "Saved in /home/ann/Audio:\r\nA.mp3\r\nB.mp3", "12 MP3 files were saved in /home/ann/Audio",
+// or beside their workbooks their full paths ("Saved:") or count; empty when none was made.
+QString MadeMp3sText(const RunReport& report);
+
 // The window's mouse pointer, as a property of the whole window.
 enum class MousePointer { Default = 0, Busy = 11, Custom = 99 };
 
@@ -86,9 +93,10 @@ public:
     // The start-up sequence; returns false when it ended the program's start (no window).
     bool startUp();
 
-    // The input list (form1_list.cpp). While a run is in progress the list stays as it was at
-    // Start: removing, clearing, reordering, adding and dropping do nothing.
-    // Removes the selected workbook: the Delete key with any modifier, or a double-click.
+    // The input list (form1_list.cpp). While a run is in progress the list keeps its order:
+    // removing, clearing and reordering do nothing; what is added or dropped joins the run's end.
+    // Removes the selected workbook: the Delete key with any modifier (the workbook in focus when
+    // none is selected), or a double-click.
     void removeSelectedWorkbook();
     // The reorder gesture: an item click picks the carried item, a press on the list arms the
     // gesture, each move over another path swaps the two, a release ends it.
@@ -182,6 +190,8 @@ private:
     // What the window refuses while it is busy, and how it says so (form1_busy.cpp).
     void busyChanged(bool busy);
     std::vector<QWidget*> controlsRefusedWhileBusy() const;
+    // Hands the workbooks added to the list since the run read it to the run.
+    void handAddedWorkbooksToRun();
 
     QSize m_designSize;
     std::vector<ControlAnchor> m_anchors;
@@ -199,6 +209,7 @@ private:
     bool m_speakingTest = false;
     // The run in progress, while there is one; the window closes when it ends.
     RunControl* m_runControl = nullptr;
+    int m_rowsHandedToRun = 0;  // the list's rows the run knows of
     bool m_closeWhenRunEnds = false;
     QString m_startCaption;
     // While busy: the own tooltips and descriptions of the controls that say why they refuse,

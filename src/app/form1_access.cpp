@@ -19,7 +19,7 @@ namespace tonalith {
 void Form1::describeControls() {
     ListView1->setAccessibleName(QStringLiteral("Excel File(s)"));
     ListView1->setAccessibleDescription(
-        QStringLiteral("The workbooks to convert, in this order. Delete removes the selected workbook."));
+        QStringLiteral("The workbooks to convert, in this order. Delete removes the workbook in focus."));
     Slider1->setAccessibleName(QStringLiteral("Volume Control"));
     Slider1->setAccessibleDescription(QStringLiteral("Volume level, from 0 (Min.) to 100 (Max.)"));
     Slider2->setAccessibleName(QStringLiteral("Speed of Speech"));
@@ -29,12 +29,16 @@ void Form1::describeControls() {
     Text1->setAccessibleDescription(QStringLiteral("The folder the MP3 files are saved to; ~ means your home folder"));
     // A frame without a caption of its own still needs a name.
     Frame3->setAccessibleName(QStringLiteral("Output folder"));
+    // A glyph alone names nothing.
+    PushButton7->setAccessibleName(QStringLiteral("Choose output folder"));
+    PushButton9->setAccessibleName(QStringLiteral("What to expect during a conversion"));
     PushButton7->setAccessibleDescription(QStringLiteral("Choose the folder the results are saved to"));
     PushButton9->setAccessibleDescription(QStringLiteral("What to expect while a conversion runs"));
     PushButton14->setAccessibleDescription(QStringLiteral("Speaks a sentence with the chosen voice, speed and volume"));
     PushButton6->setAccessibleDescription(QStringLiteral("Where more voices come from"));
     PushButton8->setAccessibleDescription(QStringLiteral("Lists the voices installed now"));
-    ProgressBar1->setAccessibleName(ProgressBar1->caption());
+    // The caption changes all the time during a run: the name stays, the caption is described.
+    ProgressBar1->setAccessibleName(QStringLiteral("Conversion progress"));
 
     // Top to bottom, and left to right within a row.
     const QWidget* order[] = {ListView1,    PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,

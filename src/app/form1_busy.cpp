@@ -1,14 +1,20 @@
 // What the window refuses while a run or the spoken test is in progress, and how it says so.
-// A run keeps the list, the voice, the volume and the speed it found at Start, so the controls
-// that would change them are disabled until it ends, and so are Start, Test Speed and Refresh
-// List, which cannot work meanwhile; each says why in its tooltip and its accessible
-// description. The list itself stays enabled, to be scrolled and read during the run; its
-// tooltip says why it keeps still. The save options, the folder text, Add Voices and "?" stay
-// live: what they change is read by the next run, not this one.
+// A run keeps the voice, the volume, the speed and the output choice and folder it found at
+// Start, and the list's order, so the controls that would change them are disabled until it
+// ends, and so are Clear List, Test Speed and Refresh List, which cannot work meanwhile; each
+// says why in its tooltip and its accessible description. Adding workbooks stays live: they
+// join the end of the running conversion. Start is the run's Stop meanwhile. The list itself
+// stays enabled, to be scrolled and read during the run; its tooltip says why it keeps its order.
+// Add Voices and "?" stay live. The spoken test refuses every change to the list and the speech
+// controls, and Start.
 #include "form1.h"
 
+#include "conversion/runhost.h"
+
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -25,8 +31,8 @@ struct BusyTexts {
 
 const BusyTexts ConversionTexts{
     QStringLiteral("Not available while a conversion is running. It is available again when the conversion ends."),
-    QStringLiteral("The list stays as it was at Start while a conversion is running. Files can be added, moved and "
-                   "removed again when the conversion ends.")};
+    QStringLiteral("The list keeps its order while a conversion is running: files added now are converted at its "
+                   "end. Files can be moved and removed again when the conversion ends.")};
 
 const BusyTexts TestPhraseTexts{QStringLiteral("Not available while the test phrase is spoken."),
                                 QStringLiteral("The list stays as it is while the test phrase is spoken.")};
@@ -47,18 +53,29 @@ Form1::BusyFlag& Form1::BusyFlag::operator=(bool busy) {
 
 void Form1::runningChanged(bool running, RunControl* control) {
     m_runControl = running ? control : nullptr;
+    // The run has read the list as it is now; what is added later is handed to it.
+    m_rowsHandedToRun = ListView1->topLevelItemCount();
     IsSaving = running;
     if (!running && m_closeWhenRunEnds)  // asked for while the run stopped; it has now
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
+void Form1::handAddedWorkbooksToRun() {
+    const int count = ListView1->topLevelItemCount();
+    if (!m_runControl || count <= m_rowsHandedToRun)
+        return;
+    QStringList added;
+    for (int row = m_rowsHandedToRun; row < count; ++row)
+        added << ListView1->topLevelItem(row)->text(0);
+    m_rowsHandedToRun = count;
+    m_runControl->addWorkbooks(added);
+}
+
 std::vector<QWidget*> Form1::controlsRefusedWhileBusy() const {
-    std::vector<QWidget*> refused{PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
-                                  Slider2,     PushButton14, Combo1,      PushButton8};
-    // During a run Start is its Stop.
     if (m_speakingTest)
-        refused.push_back(PushButton1);
-    return refused;
+        return {PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
+                Slider2,     PushButton14, Combo1,      PushButton8, PushButton1};
+    return {PushButton2, Slider1, Slider2, PushButton14, Combo1, PushButton8, Option1, Option2, Text1, PushButton7};
 }
 
 void Form1::busyChanged(bool busy) {

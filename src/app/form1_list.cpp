@@ -67,6 +67,10 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key != Qt::Key_Delete)
                 return false;  // every other key belongs to the control
+            // The arrow keys move the focus without selecting: Delete takes the workbook in focus.
+            auto* list = qobject_cast<QTreeWidget*>(watched);
+            if (list && list->selectedItems().isEmpty() && list->currentItem())
+                list->currentItem()->setSelected(true);
             m_form->removeSelectedWorkbook();
             return true;
         }
@@ -143,6 +147,9 @@ void Form1::connectListHandlers() {
     ListView1->installEventFilter(events);
     ListView1->viewport()->installEventFilter(events);
     connect(ListView1, &QTreeWidget::itemPressed, this, [this] { pickCarriedItem(); });
+    // A workbook added during a run joins its end; queued, so that the new row has its path.
+    connect(ListView1->model(), &QAbstractItemModel::rowsInserted, this, &Form1::handAddedWorkbooksToRun,
+            Qt::QueuedConnection);
 }
 
 // The Delete key with any modifier, or a double-click wherever it lands.
@@ -210,8 +217,6 @@ void Form1::endReorder() {
 void Form1::addFiles() {
     // The Add Excel Files button's statements, by the numbers its error report shows.
     enum class AddFilesLine { Ask = 108, Paths = 112, AppendOne = 118, AppendMany = 132, RememberFolder = 136 };
-    if (IsSaving)
-        return;
     Trap trap(Literal::PushButton3_Click);
     QStringList files;
     bool tooMany = false;
@@ -230,8 +235,6 @@ void Form1::addFiles() {
     QStringList paths;
     trap.at(AddFilesLine::Paths, [&] { paths = OpenFilesPaths(files); });
     const AddFilesLine line = files.size() == 1 ? AddFilesLine::AppendOne : AddFilesLine::AppendMany;
-    if (IsSaving)
-        return;  // a run began while the dialog was open
     for (const QString& path : paths)
         trap.at(line, [&] { list.Append(path); });
     // The next dialog starts where these files were found.
@@ -255,8 +258,6 @@ void Form1::addFilesInFolder() {
         Append = 128,
         ShowIdle = 132,
     };
-    if (IsSaving)
-        return;
     Trap trap(Literal::PushButton4_Click);
     QString answer;
     trap.at(FolderFilesLine::AskPattern, [&] {
@@ -283,23 +284,22 @@ void Form1::addFilesInFolder() {
     const QString pattern = FolderScanPattern(answer);
     trap.at(FolderFilesLine::Scan,
             [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderScanPaths(folder, pattern); }); });
-    // A run may have begun while the folder was scanned.
-    if (!IsSaving)
-        trap.at(FolderFilesLine::Append, [&] { ListViewItems(ListView1).AppendAll(paths); });
+    trap.at(FolderFilesLine::Append, [&] { ListViewItems(ListView1).AppendAll(paths); });
     trap.at(FolderFilesLine::ShowIdle, [&] { setMousePointer(MousePointer::Default); });
 }
 
 // Files and folders dropped from the desktop: a file as dropped, a folder as the workbooks in
 // and below it.
-bool Form1::acceptsDrop(const QMimeData* mime) { return !IsSaving && !DroppedPaths(mime).isEmpty(); }
+// The spoken test keeps the list as it is; a run takes what is added at its end.
+bool Form1::acceptsDrop(const QMimeData* mime) { return !m_speakingTest && !DroppedPaths(mime).isEmpty(); }
 
 void Form1::addDroppedFiles(const QMimeData* mime) { addDroppedPaths(DroppedPaths(mime)); }
 
 void Form1::addDroppedPaths(const QStringList& dropped) {
     // The drop's statements, by the numbers its error report shows.
     enum class DropLine { ScanFolder = 212, AppendFolder = 213, AppendFile = 220 };
-    if (IsSaving)
-        return;  // the list stays as the run found it
+    if (m_speakingTest)
+        return;
     Trap trap(DropLiteral);
     ListViewItems list(ListView1);
     for (const QString& path : dropped) {
@@ -307,8 +307,6 @@ void Form1::addDroppedPaths(const QStringList& dropped) {
             QStringList paths;
             trap.at(DropLine::ScanFolder,
                     [&] { paths = RunAndWaitFor<QStringList>([&] { return FolderWorkbookPaths(path); }); });
-            if (IsSaving)
-                return;  // a run began while the folder was scanned
             trap.at(DropLine::AppendFolder, [&] { list.AppendAll(paths); });
         } else {
             trap.at(DropLine::AppendFile, [&] { list.Append(path); });
@@ -320,8 +318,6 @@ void Form1::addDroppedPaths(const QStringList& dropped) {
 void Form1::addSampleFiles() {
     // The sample button's statements, by the numbers its error report shows.
     enum class SamplesLine { Add = 100 };
-    if (IsSaving)
-        return;
     Trap trap(Literal::PushButton5_Click);
     trap.at(SamplesLine::Add, [&] {
         ListViewItems list(ListView1);

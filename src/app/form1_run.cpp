@@ -5,12 +5,15 @@
 #include "common/appinfo.h"
 #include "common/dialogs.h"
 #include "common/lifecycle.h"
+#include "common/paths.h"
 #include "conversion/conversionrun.h"
 #include "conversion/runreport.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace tonalith {
 
@@ -37,6 +40,13 @@ void Form1::keyPressEvent(QKeyEvent* event) {
         stopConversion();
         return;
     }
+    // Enter presses the button in focus, as Space does (a button outside a dialog ignores it).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -57,8 +67,54 @@ void Form1::closeEvent(QCloseEvent* event) {
     EndProgramNow(0);
 }
 
+namespace {
+
+// Up to this many MP3s are named one by one in the closing box; more are counted.
+constexpr qsizetype MadeNamedAtMost = 5;
+
+// The folder without its trailing "/" (but for the root).
+QString FolderWithoutSlash(const QString& path) {
+    QString folder = FolderOf(path);
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+}  // namespace
+
+QString MadeMp3sText(const RunReport& report) {
+    QStringList made;
+    for (const WorkbookReport& book : report.workbooks)
+        if (book.made())
+            made << book.mp3Path;
+    if (made.isEmpty())
+        return {};
+    const QString folder = FolderWithoutSlash(made.front());
+    const bool oneFolder =
+        std::all_of(made.begin(), made.end(), [&](const QString& path) { return FolderWithoutSlash(path) == folder; });
+    if (made.size() > MadeNamedAtMost)
+        return oneFolder ? QStringLiteral("%1 MP3 files were saved in %2").arg(made.size()).arg(folder)
+                         : QStringLiteral("%1 MP3 files were saved beside their workbooks.").arg(made.size());
+    if (!oneFolder)
+        return QStringLiteral("Saved:\r\n") + made.join(QStringLiteral("\r\n"));
+    QStringList names;
+    for (const QString& path : made)
+        names << FileNameOf(path);
+    return QStringLiteral("Saved in %1:\r\n").arg(folder) + names.join(QStringLiteral("\r\n"));
+}
+
+QString ClosingText(const RunReport& report) {
+    QString text = DoneMessage(report);
+    const QString made = MadeMp3sText(report);
+    if (!made.isEmpty()) {
+        const qsizetype done = QStringLiteral("Done.").size();
+        text.insert(done, QStringLiteral("\r\n\r\n") + made);
+    }
+    return text;
+}
+
 void Form1::ShowRunReport(const RunReport& report) {
-    if (dialogs().messageWithAction(DoneMessage(report), ApplicationTitle(), QStringLiteral("Open Folder")))
+    if (dialogs().messageWithAction(ClosingText(report), ApplicationTitle(), QStringLiteral("Open Folder")))
         OpenOrTell(ResultsFolder(report));
 }
 

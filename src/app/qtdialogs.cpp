@@ -2,12 +2,13 @@
 
 #include "common/wait.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -90,9 +91,29 @@ bool QtDialogs::openUrl(const QString& folderOrAddress) {
     RunOnMainThread([&] {
         const QUrl url =
             folderOrAddress.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(folderOrAddress) : QUrl(folderOrAddress);
-        ok = QDesktopServices::openUrl(url);
+        ok = OpenWithDesktop(url);
     });
     return ok;
+}
+
+bool OpenWithDesktop(const QUrl& url) {
+    // xdg-open starts whatever opens the folder or address and says with its exit status whether
+    // it found anything (QDesktopServices only says whether xdg-open itself started). An opener
+    // that is still busy after a while has found something: it is left to run.
+    constexpr int AnswerWithinMs = 5000;
+    auto* opener = new QProcess(QCoreApplication::instance());
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            opener->deleteLater();
+    });
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    if (!opener->waitForStarted())
+        return false;
+    if (!opener->waitForFinished(AnswerWithinMs))
+        return true;
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
 }
 
 }  // namespace tonalith

@@ -3,6 +3,7 @@
 
 #include "common/dialogs.h"
 
+class QUrl;
 class QWidget;
 
 namespace tonalith {
@@ -24,6 +25,10 @@ public:
 private:
     QWidget* m_parent;
 };
+
+// Opens a folder or web address with the desktop's opener (xdg-open); false when it could not
+// start or found nothing to open it with.
+bool OpenWithDesktop(const QUrl& url);
 
 // "\r\n" and a lone "\r" both become line breaks.
 QString DisplayText(const QString& text);

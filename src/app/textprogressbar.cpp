@@ -10,6 +10,8 @@ TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent) {
     QProgressBar::setValue(0);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
+    m_describeLater.setSingleShot(true);
+    connect(&m_describeLater, &QTimer::timeout, this, &TextProgressBar::describeCaption);
 }
 
 void TextProgressBar::setRealValue(double value) {
@@ -19,9 +21,22 @@ void TextProgressBar::setRealValue(double value) {
 
 void TextProgressBar::setCaption(const QString& caption) {
     m_caption = caption;
-    // A screen reader reads the caption as the bar's name and its value as the value.
-    setAccessibleName(caption);
     update();
+    describeCaption();
+}
+
+void TextProgressBar::describeCaption() {
+    if (accessibleDescription() == m_caption)
+        return;
+    const qint64 since = m_sinceDescribed.isValid() ? m_sinceDescribed.elapsed() : DescribedEveryMs;
+    if (since < DescribedEveryMs) {
+        // The latest caption is described once the interval is over.
+        if (!m_describeLater.isActive())
+            m_describeLater.start(static_cast<int>(DescribedEveryMs - since));
+        return;
+    }
+    setAccessibleDescription(m_caption);
+    m_sinceDescribed.start();
 }
 
 }  // namespace tonalith

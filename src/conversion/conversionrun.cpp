@@ -29,7 +29,7 @@ QString OutputPathFor(const QString& workbookPath, const OutputChoice& output) {
 
 QString ProgressCaption(int fileIndex, int itemCount, int stepCount) {
     return QStringLiteral("Processing file ") + QString::number(fileIndex) + QStringLiteral(" of ") +
-           QString::number(itemCount) + QStringLiteral(".. please wait patiently.. Please do not click on anything..") +
+           QString::number(itemCount) + QStringLiteral(".. please wait patiently.. Escape stops the conversion..") +
            QString::number(stepCount);
 }
 

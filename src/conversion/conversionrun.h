@@ -19,8 +19,8 @@ namespace tonalith {
 // ".mp3", in the chosen folder or next to the workbook.
 QString OutputPathFor(const QString& workbookPath, const OutputChoice& output);
 
-// The progress caption: "Processing file 1 of 3.. please wait patiently.. Please do not click
-// on anything..7".
+// The progress caption: "Processing file 1 of 3.. please wait patiently.. Escape stops the
+// conversion..7".
 QString ProgressCaption(int fileIndex, int itemCount, int stepCount);
 
 // The Start button's run, statement by statement. Returns at once while a run is in progress.

@@ -112,6 +112,8 @@ void RunWork::showCaption(const QString& caption) {
 }
 
 void RunWork::showStepCaption() {
+    // The caption counts the workbooks listed now, those added since Start included.
+    takeAddedWorkbooks();
     showCaption(ProgressCaption(m_progress.workbook, m_progress.workbookCount, m_stepCount));
 }
 

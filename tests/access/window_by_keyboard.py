@@ -160,11 +160,11 @@ expected = [
     ("Refresh List", {pyatspi.ROLE_PUSH_BUTTON}),
     ("Save results to this folder:", {pyatspi.ROLE_RADIO_BUTTON}),
     ("Save results to this folder", {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY}),
-    ("...", {pyatspi.ROLE_PUSH_BUTTON}),
+    ("Choose output folder", {pyatspi.ROLE_PUSH_BUTTON}),
     ("Save results in folder of original file", {pyatspi.ROLE_RADIO_BUTTON}),
     ("Start Converting To MP3", {pyatspi.ROLE_PUSH_BUTTON}),
-    ("Progress Bar", {pyatspi.ROLE_PROGRESS_BAR}),
-    ("?", {pyatspi.ROLE_PUSH_BUTTON}),
+    ("Conversion progress", {pyatspi.ROLE_PROGRESS_BAR}),
+    ("What to expect during a conversion", {pyatspi.ROLE_PUSH_BUTTON}),
 ]
 by_name = {}
 for name, roles in expected:
@@ -187,7 +187,10 @@ for node in everything:
     if node.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_SLIDER, pyatspi.ROLE_COMBO_BOX,
                           pyatspi.ROLE_TEXT, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PROGRESS_BAR):
         check(node.name != "", "a %s without a name" % node.getRoleName())
-for name in ("...", "?"):
+    # A glyph alone ("...", "?") names nothing.
+    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON:
+        check(any(c.isalnum() for c in node.name), "a button named by a glyph alone (%r)" % node.name)
+for name in ("Choose output folder", "What to expect during a conversion"):
     if by_name[name] is not None:
         check(by_name[name].description != "", "%r has a description" % name)
 
@@ -196,8 +199,8 @@ if by_name["Volume Control"] is not None:
     check(by_name["Volume Control"].queryValue().currentValue == 100, "volume 100")
 if by_name["Speed of Speech"] is not None:
     check(by_name["Speed of Speech"].queryValue().currentValue == -3, "speech rate -3")
-if by_name["Progress Bar"] is not None:
-    check(by_name["Progress Bar"].queryValue().currentValue == 0, "progress 0")
+if by_name["Conversion progress"] is not None:
+    check(by_name["Conversion progress"].queryValue().currentValue == 0, "progress 0")
 if by_name["Save results to this folder"] is not None:
     text = by_name["Save results to this folder"].queryText()
     check(text.getText(0, -1) == HOME + "/Desktop/", "the folder text is the desktop folder")
@@ -210,8 +213,9 @@ check(table is not None and HOME + "/Tea.csv" in rows_of(table), "the command li
 # buttons is: the arrow keys choose between them.
 order = ["Excel File(s)", "Add Excel Files", "Add All Excel Files In Folder", "Clear List",
          "Load Sample/Example Files", "Volume Control", "Test Speed", "Speed of Speech",
-         "Read sheet names and column headings", "Voice Used", "Add Voices", "Refresh List", "Save results to this folder:", "Save results to this folder", "...",
-         "Start Converting To MP3", "?"]
+         "Read sheet names and column headings", "Voice Used", "Add Voices", "Refresh List",
+         "Save results to this folder:", "Save results to this folder", "Choose output folder",
+         "Start Converting To MP3", "What to expect during a conversion"]
 focus_x_window("^Tonalith$")
 seen = []
 for _ in range(len(order) + 2):
@@ -268,14 +272,35 @@ def done_box():
     return None
 
 
-box, names = wait_for('"Done."', done_box, seconds=180)
+# While the run goes on the bar keeps its name; its description (the caption) changes at most
+# once a second, so that a screen reader is not flooded.
+bar = by_name["Conversion progress"]
+bar_names, described = set(), []
+
+
+def done_box_watching_bar():
+    if bar is not None:
+        bar_names.add(bar.name)
+        if not described or described[-1][1] != bar.description:
+            described.append((time.time(), bar.description))
+    return done_box()
+
+
+box, names = wait_for('"Done."', done_box_watching_bar, seconds=180)
+check(bar_names <= {"Conversion progress"}, "the progress bar keeps its name (%r)" % bar_names)
+gaps = [later[0] - earlier[0] for earlier, later in zip(described[1:], described[2:])]
+check(all(gap >= 0.9 for gap in gaps), "the progress bar's description changes at most once a second (%r)" % gaps)
 check("Open Folder" in names, 'the box after a run offers "Open Folder"')
 check("OK" in names, "the box after a run keeps its OK button")
 
-# The run is over only once "Done." is closed: until then what it refuses is unavailable, and a
-# screen reader hears why.
+# The run is over only once "Done." is closed: until then what it refuses is unavailable (adding
+# stays live, and Start is its Stop), and a screen reader hears why.
 BUSY = "Not available while a conversion is running. It is available again when the conversion ends."
-REFUSED = ("Start Converting To MP3", "Add Excel Files", "Test Speed", "Speed of Speech")
+REFUSED = ("Clear List", "Test Speed", "Speed of Speech", "Choose output folder")
+start = by_name["Start Converting To MP3"]
+if start is not None:
+    check(start.name == "Stop Converting", "Start reads 'Stop Converting' during a run (%r)" % start.name)
+    check(start.getState().contains(pyatspi.STATE_SENSITIVE), "Stop Converting is available during a run")
 for name in REFUSED:
     node = by_name[name]
     if node is not None:

@@ -29,8 +29,8 @@ namespace {
 const QString ConversionReason =
     QStringLiteral("Not available while a conversion is running. It is available again when the conversion ends.");
 const QString ConversionListReason = QStringLiteral(
-    "The list stays as it was at Start while a conversion is running. Files can be added, moved and "
-    "removed again when the conversion ends.");
+    "The list keeps its order while a conversion is running: files added now are converted at its end. Files can "
+    "be moved and removed again when the conversion ends.");
 const QString TestPhraseReason = QStringLiteral("Not available while the test phrase is spoken.");
 const QString TestPhraseListReason = QStringLiteral("The list stays as it is while the test phrase is spoken.");
 
@@ -50,14 +50,19 @@ Look LookOf(const QWidget* control) {
     return {control->isEnabled(), control->toolTip(), control->accessibleDescription()};
 }
 
-// The controls whose changes a run refuses, and those whose changes the next run reads. Start
-// is refused while the test phrase is spoken; during a run it is the run's Stop.
+// The controls whose changes a run refuses (what it fixed at Start, and clearing the list), and
+// those that stay live (adding joins the run's end). During a run Start is the run's Stop.
 std::vector<QWidget*> Refused(const Form1& form) {
-    return {form.PushButton3, form.PushButton4,  form.PushButton2, form.PushButton5, form.Slider1,
-            form.Slider2,     form.PushButton14, form.Combo1,      form.PushButton8};
+    return {form.PushButton2, form.Slider1, form.Slider2, form.PushButton14, form.Combo1,
+            form.PushButton8, form.Option1, form.Option2, form.Text1,        form.PushButton7};
 }
 std::vector<QWidget*> Live(const Form1& form) {
-    return {form.PushButton6, form.Option1, form.Text1, form.PushButton7, form.Option2, form.PushButton9};
+    return {form.PushButton3, form.PushButton4, form.PushButton5, form.PushButton6, form.PushButton9};
+}
+// The spoken test refuses every change to the list and the speech controls, and Start.
+std::vector<QWidget*> RefusedWhileSpeaking(const Form1& form) {
+    return {form.PushButton3, form.PushButton4,  form.PushButton2, form.PushButton5, form.Slider1,
+            form.Slider2,     form.PushButton14, form.Combo1,      form.PushButton8, form.PushButton1};
 }
 
 std::map<QWidget*, Look> Looks(const Form1& form) {
@@ -74,7 +79,7 @@ std::map<QWidget*, Look> Looks(const Form1& form) {
 }  // namespace
 
 // During a run each control whose change it would refuse is disabled and says why; the list stays
-// enabled, to be read, and says why it keeps still; what the next run reads stays as it was.
+// enabled, to be read, and says why it keeps its order; adding stays as it was.
 // At the end everything looks as before the run, and the keyboard focus is back on Start.
 TEST(BusyWindow, ARunDisablesWhatItRefusesSaysWhyAndGivesItAllBack) {
     testkit::ClearSettings();
@@ -139,7 +144,7 @@ TEST(BusyWindow, RepeatedNewsOfARunLeavesTheControlsAsTheyWere) {
     form.IsSaving = true;
     form.runningChanged(true);
     EXPECT_TRUE(form.IsSaving);
-    EXPECT_EQ(LookOf(form.PushButton3), (Look{false, ConversionReason, ConversionReason}));
+    EXPECT_EQ(LookOf(form.PushButton2), (Look{false, ConversionReason, ConversionReason}));
     form.runningChanged(false);
     EXPECT_FALSE(form.IsSaving);
     EXPECT_EQ(Looks(form), before);
@@ -159,11 +164,12 @@ TEST(BusyWindow, TheSpokenTestSaysWhyWhileItSpeaks) {
     form.PushButton14->click();
 
     ASSERT_EQ(watcher.messages.size(), 1);
-    for (QWidget* control : Refused(form)) {
+    for (QWidget* control : RefusedWhileSpeaking(form)) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_EQ(whileSpeaking[control], (Look{false, TestPhraseReason, TestPhraseReason}));
     }
-    EXPECT_EQ(whileSpeaking[form.PushButton1], (Look{false, TestPhraseReason, TestPhraseReason}));
+    for (QWidget* control : std::initializer_list<QWidget*>{form.Option1, form.Option2, form.Text1, form.PushButton7})
+        EXPECT_TRUE(whileSpeaking[control].enabled);
     EXPECT_EQ(whileSpeaking[form.ListView1], (Look{true, TestPhraseListReason, TestPhraseListReason}));
     EXPECT_EQ(Looks(form), before);
 

@@ -208,16 +208,24 @@ TEST_F(InputListView, RemovalAndClearingDoNothingWhileBusy) {
     form.setMousePointer(MousePointer::Default);
 }
 
-TEST_F(InputListView, RemovalLeavesOtherKeysAndEmptyOrUnselectedListsAlone) {
-    fill({"A", "B"});
+// Delete takes the selected workbook, or the one in focus when none is selected (the arrow keys
+// move the focus without selecting); a list with neither keeps its items.
+TEST_F(InputListView, RemovalLeavesOtherKeysAndEmptyOrUnfocusedListsAlone) {
+    fill({"A", "B", "C"});
     select(0);
     for (int code : {Qt::Key_Backspace, Qt::Key_A, Qt::Key_Insert, Qt::Key_Space})
         key(code, Qt::ShiftModifier);
-    EXPECT_EQ(items(), (QStringList{"A", "B"}));
+    EXPECT_EQ(items(), (QStringList{"A", "B", "C"}));
 
     list()->clearSelection();
+    list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
     key(Qt::Key_Delete);
-    EXPECT_EQ(items(), (QStringList{"A", "B"}));
+    EXPECT_EQ(items(), (QStringList{"A", "C"}));
+
+    list()->clearSelection();
+    list()->setCurrentItem(nullptr);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(items(), (QStringList{"A", "C"}));
 
     list()->clear();
     key(Qt::Key_Delete);

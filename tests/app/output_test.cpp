@@ -1,16 +1,21 @@
 #include "app/form1.h"
 #include "app/form1runhost.h"
+#include "app/qtdialogs.h"
 #include "common/dialogs.h"
+#include "common/paths.h"
 #include "common/settings.h"
 #include "conversion/runreport.h"
 #include "support/scripteddialogs.h"
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -158,7 +163,7 @@ TEST(OutputLocation, DoneOffersToOpenTheFolderOfTheResults) {
         report.workbooks = {first, second};
         {
             testkit::ScriptedDialogs dialogs;
-            dialogs.expectMessage(DoneMessage(report), MessageAnswer::Yes).expectOpenUrl(c.opened);
+            dialogs.expectMessage(ClosingText(report), MessageAnswer::Yes).expectOpenUrl(c.opened);
             form.ShowRunReport(report);
             ASSERT_EQ(dialogs.records().size(), 2);
             EXPECT_EQ(dialogs.records().first().action, QStringLiteral("Open Folder"));
@@ -177,4 +182,66 @@ TEST(OutputLocation, DoneOffersToOpenTheFolderOfTheResults) {
         .expectOpenUrl(QStringLiteral("/out"), false)
         .expectMessage(CannotOpenMessage(QStringLiteral("/out")));
     form.ShowRunReport(report);
+}
+
+// The closing box names where the MP3s went: each by name in one folder, by full path beside
+// their workbooks, and counted past a handful. The lists of what went wrong follow.
+TEST(RunReport, ClosingTextNamesTheFolderAndTheMp3s) {
+    auto report = [](const QStringList& made, const QStringList& failed = {}) {
+        RunReport r;
+        for (const QString& mp3 : made) {
+            WorkbookReport book;
+            book.workbookPath = QStringLiteral("/data/") + QFileInfo(mp3).completeBaseName() + QStringLiteral(".xlsx");
+            book.mp3Path = mp3;
+            r.workbooks.push_back(book);
+        }
+        for (const QString& path : failed) {
+            WorkbookReport book;
+            book.workbookPath = path;
+            r.workbooks.push_back(book);
+        }
+        return r;
+    };
+    QStringList six, sixApart;
+    for (int i = 1; i <= 6; ++i) {
+        six << QStringLiteral("/out/Book %1.mp3").arg(i);
+        sixApart << QStringLiteral("/data/%1/Book.mp3").arg(i);
+    }
+    const struct {
+        RunReport report;
+        QString text;
+    } cases[] = {
+        {report({}, {"/data/Bad.xlsx"}), "Done.\r\n\r\nNo MP3 file was made for:\r\n/data/Bad.xlsx"},
+        {report({"/out/A.mp3", "/out/B.mp3"}), "Done.\r\n\r\nSaved in /out:\r\nA.mp3\r\nB.mp3"},
+        {report({"/A.mp3"}), "Done.\r\n\r\nSaved in /:\r\nA.mp3"},
+        {report({"/data/a/A.mp3", "/data/b/B.mp3"}, {"/data/Bad.xlsx"}),
+         "Done.\r\n\r\nSaved:\r\n/data/a/A.mp3\r\n/data/b/B.mp3\r\n\r\nNo MP3 file was made for:\r\n/data/Bad.xlsx"},
+        {report(six), "Done.\r\n\r\n6 MP3 files were saved in /out"},
+        {report(sixApart), "Done.\r\n\r\n6 MP3 files were saved beside their workbooks."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClosingText(c.report), c.text);
+}
+
+// Opening a folder says whether the desktop found something to open it with: xdg-open's exit
+// status, not only whether it started.
+TEST(OpenFolder, TrustsTheOpenersAnswer) {
+    const QString bin = testkit::MakeTempFolder(QStringLiteral("bin"));
+    const QByteArray path = qgetenv("PATH");
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    const struct {
+        const char* script;  // empty: no opener at all
+        bool opened;
+    } cases[] = {{"#!/bin/sh\nexit 0\n", true}, {"#!/bin/sh\nexit 3\n", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        QFile::remove(opener);
+        if (*c.script) {
+            WriteBytesFile(c.script, opener);
+            QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", bin.toUtf8());  // nothing else called xdg-open is found
+        EXPECT_EQ(OpenWithDesktop(QUrl::fromLocalFile(bin)), c.opened);
+        qputenv("PATH", path);
+    }
 }

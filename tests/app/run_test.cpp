@@ -133,11 +133,11 @@ TEST(StartButton, ARunKeepsTheWindowAliveAndStartOnlyOnce) {
     EXPECT_EQ(form.ProgressBar1->realValue(), 109);
 }
 
-// While a run goes on, the list and the voice stay as they were at Start: a reorder, a removal,
-// clearing, adding by a drop or the samples, and another voice all do nothing (the buttons are
-// disabled, and their handlers, reached all the same, refuse), and the run makes the MP3s of its
-// plan, each in the voice chosen at Start.
-TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
+// While a run goes on, the list keeps its order and the voice stays as it was at Start: a
+// reorder, a removal, clearing and another voice all do nothing (the buttons are disabled, and
+// their handlers, reached all the same, refuse). A workbook dropped meanwhile joins the end of the
+// list and of the running plan, and the run makes every MP3 in the voice chosen at Start.
+TEST(StartButton, ListAndVoiceStayAsTheRunFoundThemAndAddedWorkbooksJoinTheRun) {
     testkit::ClearSettings();
     Form1 form;
     form.ListView1->setColumnCount(1);
@@ -169,12 +169,11 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
         QApplication::sendEvent(list, &del);
         form.removeSelectedWorkbook();
         QMimeData dropped;
-        dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/D.csv"))});
-        EXPECT_FALSE(form.acceptsDrop(&dropped));
+        dropped.setUrls({QUrl::fromLocalFile(data + QStringLiteral("/D.csv")),
+                         QUrl::fromLocalFile(data + QStringLiteral("/B.csv"))});
+        EXPECT_TRUE(form.acceptsDrop(&dropped));
         form.addDroppedFiles(&dropped);
-        form.PushButton5->click();  // the sample files
         form.PushButton2->click();  // clear
-        form.addSampleFiles();
         form.clearList();
         form.Combo1->setCurrentIndex(2);
     };
@@ -194,7 +193,7 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
         program.speak(text, wav, speech, {});
     };
     ScriptedDialogs dialogs;  // nothing is said but the run's end
-    dialogs.expectMessage(QStringLiteral("Done."));
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nA.mp3\r\nB.mp3\r\nC.mp3\r\nD.mp3").arg(data));
     Form1RunHost host(form);
     RunConversion(host, stages);
 
@@ -202,17 +201,18 @@ TEST(StartButton, ListAndVoiceStayAsTheRunFoundThem) {
     QStringList listed;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         listed << list->topLevelItem(i)->text(0);
-    EXPECT_EQ(listed, plan);
+    EXPECT_EQ(listed, plan + QStringList{data + QStringLiteral("/D.csv")});  // B is listed already
     EXPECT_EQ(form.Combo1->currentIndex(), 0);
     EXPECT_EQ(voices, std::set<int>{0});
-    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.mp3")}, QDir::Files), (QStringList{"A.mp3", "B.mp3", "C.mp3"}));
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.mp3")}, QDir::Files),
+              (QStringList{"A.mp3", "B.mp3", "C.mp3", "D.mp3"}));
 
     // Once the run is over the window takes changes again.
     form.Combo1->setCurrentIndex(1);
     EXPECT_EQ(form.Combo1->currentIndex(), 1);
     list->setCurrentItem(list->topLevelItem(0));
     form.removeSelectedWorkbook();
-    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItemCount(), 3);
 }
 
 // The output folder changed while a run goes on neither moves the run's MP3s nor the folder
@@ -236,7 +236,8 @@ TEST(StartButton, OpenFolderGoesWhereThePlanSentTheMp3s) {
         return program.extract(book, folder, bar);
     };
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Done."), MessageAnswer::Yes).expectOpenUrl(chosen);
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nSales.mp3").arg(chosen), MessageAnswer::Yes)
+        .expectOpenUrl(chosen);
     Form1RunHost host(form);
     RunConversion(host, stages);
     EXPECT_EQ(form.Text1->text(), later + QLatin1Char('/'));
@@ -251,7 +252,7 @@ TEST(StartButton, ConvertsAWorkbookWithTheProgramsOwnStages) {
     AddItem(form, data + QStringLiteral("/Sales.csv"));
     form.Option2->setChecked(true);
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Done."));
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nSales.mp3").arg(data));
     form.PushButton1->click();
     EXPECT_GT(QFileInfo(data + QStringLiteral("/Sales.mp3")).size(), 0);
     EXPECT_FALSE(form.IsSaving);

@@ -78,9 +78,11 @@ struct StoppingAtB {
     }
 };
 
-QString NotConverted(const QStringList& books) {
-    return QStringLiteral("Done.\r\n\r\nThe conversion was stopped. Not converted:\r\n") +
-           books.join(QStringLiteral("\r\n"));
+// The closing box after a stop at B: A's MP3, then B and C.
+QString StoppedAtB(const QString& data, const QStringList& books) {
+    return QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nA.mp3\r\n\r\nThe conversion was stopped. Not converted:\r\n")
+               .arg(data) +
+           books.mid(1).join(QStringLiteral("\r\n"));
 }
 
 QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
@@ -115,7 +117,7 @@ TEST(StopConverting, TheButtonAndEscapeStopTheRunAndKeepWhatWasMade) {
             way.stop(form);
         });
         ScriptedDialogs dialogs;
-        dialogs.expectMessage(NotConverted(books.mid(1)));
+        dialogs.expectMessage(StoppedAtB(data, books));
         Form1RunHost host(form);
         RunConversion(host, run.stages);
 
@@ -163,7 +165,7 @@ TEST(StopConverting, ClosingMidRunAsksAndNoLetsTheRunGoOn) {
         .expectMessage(QStringLiteral("A conversion is running. Stop it and close the window?\r\n\r\n"
                                       "The MP3 files made so far are kept."),
                        MessageAnswer::No)
-        .expectMessage(QStringLiteral("Done."));
+        .expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nA.mp3\r\nB.mp3\r\nC.mp3").arg(data));
     Form1RunHost host(form);
     RunConversion(host, stages);
     EXPECT_EQ(FilesIn(data), (QStringList{"A.csv", "A.mp3", "B.csv", "B.mp3", "C.csv", "C.mp3"}));

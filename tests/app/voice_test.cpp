@@ -403,7 +403,7 @@ TEST(Sliders, GesturesDuringARunLeaveTheDisabledSlidersStill) {
         return program.extract(workbook, folder, setText);
     };
     testkit::ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Done."));
+    dialogs.expectMessage(QStringLiteral("Done.\r\n\r\nSaved in %1:\r\nSales.mp3").arg(data));
     Form1RunHost host(form);
     RunConversion(host, stages);
 

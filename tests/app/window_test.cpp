@@ -5,17 +5,22 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace tonalith;
@@ -156,11 +161,12 @@ TEST(MainWindow, MultitaskingAdvice) {
         QStringLiteral("Most software, and all software on www.quilvara.example, allows you to multitask (do "
                        "other things) while it is running.\r\n\r\nThis software does too: its window stays "
                        "usable during a conversion. A conversion keeps the processor busy, so other programs may "
-                       "run slower until it ends.\r\n\r\nWhile a conversion is running, you can still choose "
-                       "where the next conversion saves its results and look for more voices (Add Voices). The "
-                       "list of files, the volume, the speed and the voice stay as they were when you pressed "
-                       "Start, so the controls that change them are unavailable until the conversion ends, as "
-                       "are Test Speed, Refresh List and Start."));
+                       "run slower until it ends.\r\n\r\nWhile a conversion is running, you can add more "
+                       "files: they are converted at the end of the running conversion. Stop Converting (or "
+                       "Escape) stops it: the MP3 files made so far are kept. The voice, the volume, the speed "
+                       "and where the results are saved stay as they were when you pressed Start, and the list "
+                       "keeps its order, so the controls that change them are unavailable until the conversion "
+                       "ends, as are Clear List, Test Speed and Refresh List."));
     Form1 form;
     form.PushButton9->click();
     EXPECT_EQ(dialogs.records().value(0).icon, MessageIcon::None);
@@ -220,6 +226,65 @@ TEST(MainWindow, GrowingWidensTheListTheFramesAndTheirFieldsAndKeepsRightEdges) 
     EXPECT_EQ(geometries(), design);
 }
 
+// The caption changes several times a second during a run: the bar keeps its name, and its
+// description follows the caption no more often than every DescribedEveryMs, ending on the
+// latest caption.
+TEST(MainWindow, ProgressBarKeepsItsNameAndDescribesTheCaptionNowAndThen) {
+    Form1 form;
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.ProgressBar1);
+    QElapsedTimer clock;
+    clock.start();
+    QStringList descriptions;
+    qint64 lastChangeMs = -1, shortestGapMs = TextProgressBar::DescribedEveryMs;
+    for (int step = 0; clock.elapsed() < 2 * TextProgressBar::DescribedEveryMs + 500; ++step) {
+        form.ProgressBar1->setCaption(QStringLiteral("Processing file 1 of 2.. %1").arg(step));
+        QApplication::processEvents();
+        QThread::msleep(20);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Conversion progress"));
+        const QString now = bar->text(QAccessible::Description);
+        if (descriptions.isEmpty() || descriptions.last() != now) {
+            if (lastChangeMs >= 0)
+                shortestGapMs = std::min(shortestGapMs, clock.elapsed() - lastChangeMs);
+            lastChangeMs = clock.elapsed();
+            descriptions << now;
+        }
+    }
+    EXPECT_GE(descriptions.size(), 2);
+    EXPECT_LE(descriptions.size(), 4);
+    EXPECT_GE(shortestGapMs, TextProgressBar::DescribedEveryMs - 100);
+    // The last caption is described once the interval is over.
+    form.ProgressBar1->setCaption(QStringLiteral("Progress Bar"));
+    while (bar->text(QAccessible::Description) != QStringLiteral("Progress Bar") &&
+           clock.elapsed() < 4 * TextProgressBar::DescribedEveryMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(bar->text(QAccessible::Description), QStringLiteral("Progress Bar"));
+}
+
+// Enter presses the button in focus, as Space does; Delete removes the workbook in focus even
+// when the keyboard has not selected it.
+TEST(MainWindow, EnterPressesTheFocusedButtonAndDeleteTakesTheFocusedWorkbook) {
+    Form1 form;
+    form.show();
+    testkit::ScriptedDialogs dialogs;
+    dialogs.expectMessage();  // the advice behind "?"
+    form.PushButton9->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.PushButton9, &enter);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+
+    form.ListView1->setColumnCount(1);
+    for (const char* path : {"/data/A.xlsx", "/data/B.xlsx"})
+        new QTreeWidgetItem(form.ListView1, QStringList{QString::fromLatin1(path)});
+    form.ListView1->clearSelection();
+    form.ListView1->setCurrentItem(form.ListView1->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(form.ListView1->selectedItems().isEmpty());
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(form.ListView1, &del);
+    ASSERT_EQ(form.ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(form.ListView1->topLevelItem(0)->text(0), QStringLiteral("/data/A.xlsx"));
+}
+
 TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
     Form1 form;
     struct Row {
@@ -227,10 +292,10 @@ TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
         const char* name;
     };
     const Row rows[] = {
-        {form.ListView1, "Excel File(s)"},   {form.Slider1, "Volume Control"},
-        {form.Slider2, "Speed of Speech"},   {form.Text1, "Save results to this folder"},
-        {form.PushButton7, "..."},           {form.PushButton1, "Start Converting To MP3"},
-        {form.ProgressBar1, "Progress Bar"},
+        {form.ListView1, "Excel File(s)"},          {form.Slider1, "Volume Control"},
+        {form.Slider2, "Speed of Speech"},          {form.Text1, "Save results to this folder"},
+        {form.PushButton7, "Choose output folder"}, {form.PushButton1, "Start Converting To MP3"},
+        {form.ProgressBar1, "Conversion progress"}, {form.PushButton9, "What to expect during a conversion"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -247,10 +312,13 @@ TEST(MainWindow, ScreenReaderNamesAndTabOrder) {
     // What the "..." and "?" buttons do is not in their captions.
     EXPECT_FALSE(form.PushButton7->accessibleDescription().isEmpty());
     EXPECT_FALSE(form.PushButton9->accessibleDescription().isEmpty());
-    // The progress bar's name follows its caption.
-    form.ProgressBar1->setCaption(QStringLiteral("Processing file 1 of 2"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.ProgressBar1)->text(QAccessible::Name),
-              QStringLiteral("Processing file 1 of 2"));
+    // No button is named by a glyph alone.
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        const QString name =
+            QAccessible::queryAccessibleInterface(const_cast<QPushButton*>(button))->text(QAccessible::Name);
+        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("\\w"))))
+            << button->objectName().toStdString() << " is named " << name.toStdString();
+    }
 
     // Tab visits the controls from top to bottom, each once, and comes back to the list.
     QStringList order;

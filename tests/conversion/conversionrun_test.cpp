@@ -58,7 +58,7 @@ TEST(ConversionRun, OutputPaths) {
             QString::fromUtf8(c.output))
             << c.workbook << " " << c.folder;
     EXPECT_EQ(ProgressCaption(1, 3, 7),
-              QStringLiteral("Processing file 1 of 3.. please wait patiently.. Please do not click on anything..7"));
+              QStringLiteral("Processing file 1 of 3.. please wait patiently.. Escape stops the conversion..7"));
     EXPECT_EQ(Done(), QStringLiteral("Done."));
     EXPECT_EQ(Done({QStringLiteral("/a/x.xls"), QStringLiteral("/b/y.ods")}),
               QStringLiteral("Done.\r\n\r\nNo MP3 file was made for:\r\n/a/x.xls\r\n/b/y.ods"));
