@@ -52,17 +52,17 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line, const std::string* spoken)>& send,
-                        const SheetSizeCheck& checkSize) {
+                        const SheetSizeCheck& checkSize, SheetLayout layout) {
     SheetTextBuilder sheet;
     const auto sheetName = [&] {
         return index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
     };
     try {
         workbook.readSheet(index, sheet);
-        const uint64_t bytes = sheet.writtenBytes();
+        const uint64_t bytes = sheet.writtenBytes(layout);
         if (checkSize)
             checkSize(bytes);
-        sheet.writeLinesWithSpoken(send);
+        sheet.writeLinesWithSpoken(send, layout);
         return bytes;
     } catch (const SheetTooLarge&) {
         throw WorkbookFailure(
@@ -97,7 +97,7 @@ uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& 
                     spokenLine(fileLine + k, said[k]);
             fileLine += shown.size();
         },
-        checkSize);
+        checkSize, SheetLayout::Spoken);
     Writing([&] { writer->close(); });
     return bytes;
 }
