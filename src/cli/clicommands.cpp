@@ -1,4 +1,5 @@
 #include "cli/clicommands.h"
+#include "cli/console.h"
 #include "cli/voices.h"
 #include "conversion/extraction.h"
 #include "conversion/outputcap.h"
@@ -32,14 +33,17 @@ void writeUsage(std::ostream& err, const std::map<QString, Command>& commands) {
 }
 
 // tonalith-cli sheets WORKBOOK: the sheet names in workbook order, one a line.
-int sheetsCommand(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+int sheetsCommand(QStringList arguments, std::ostream& out, std::ostream& err) {
+    // "--" ends the options, as in every command, so that a name may start with "-".
+    if (arguments.value(0) == QLatin1String("--"))
+        arguments.removeFirst();
     if (arguments.size() != 1) {
         err << "sheets takes exactly one workbook.\n";
         return ExitUsage;
     }
     auto workbook = OpenWorkbook(arguments[0]);
     for (const SheetInfo& sheet : workbook->sheets())
-        out << sheet.name << "\n";
+        out << VisibleControls(sheet.name) << "\n";
     return ExitOk;
 }
 
@@ -51,7 +55,7 @@ void writeSpokenLines(std::string_view text, std::ostream& out, const std::optio
     for (;;) {
         const size_t end = text.find_first_of("\r\n");
         PrepareSpeechLine(text.substr(0, end), cleaned);
-        out << (voice ? TheSpeechEngine()->handed(*voice, cleaned) : cleaned) << '\n';
+        out << VisibleControls(voice ? TheSpeechEngine()->handed(*voice, cleaned) : cleaned) << '\n';
         if (end == std::string_view::npos)
             return;
         text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
@@ -70,8 +74,16 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     bool spoken = false;
     SheetReading reading = SheetReading::AsShown;
     std::optional<VoiceToken> voice;
+    bool optionsEnded = false;  // after "--", a name that starts with "-" is a workbook's
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--spoken")) {
+        if (optionsEnded && path.isEmpty()) {
+            path = arguments[i];
+        } else if (!optionsEnded && arguments[i] == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (optionsEnded) {
+            err << "text takes one workbook.\n";
+            return ExitUsage;
+        } else if (arguments[i] == QLatin1String("--spoken")) {
             spoken = true;
         } else if (arguments[i] == QLatin1String("--reading")) {
             const std::optional<SheetReading> named =
@@ -120,15 +132,15 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     auto workbook = OpenWorkbook(path);
     const size_t count = workbook->sheets().size();
     if (only && *only >= count) {
-        err << path.toStdString() << " has " << count << (count == 1 ? " sheet" : " sheets") << "; there is no sheet "
-            << *only << " (sheets are counted from 0).\n";
+        err << VisibleControls(path.toStdString()) << " has " << count << (count == 1 ? " sheet" : " sheets")
+            << "; there is no sheet " << *only << " (sheets are counted from 0).\n";
         return ExitFailed;
     }
     const auto writeLine = [&](std::string_view line, const std::string* saidAs) {
         if (spoken)
             writeSpokenLines(saidAs ? *saidAs : line, out, voice);
-        else
-            out << line << '\n';
+        else  // a cell's control characters (an xlsx "_x001B_") must not reach the terminal as such
+            out << VisibleControls(line, true) << '\n';
     };
     std::vector<SheetProblem> unreadable;
     uint64_t written = 0;  // the workbook's text keeps to one bound, whatever its sheets
@@ -150,8 +162,8 @@ int textCommand(const QStringList& arguments, std::ostream& out, std::ostream& e
     if (const QString line = FormulasNotCalculatedLine(path, workbook->formulasNotCalculated()); !line.isEmpty())
         err << line.toStdString() << "\n";
     for (const SheetProblem& sheet : unreadable)
-        err << "PARTLY READ " << path.toStdString() << ": " << SheetProblemText(sheet).toStdString()
-            << "; the other sheets are shown\n";
+        err << "PARTLY READ " << VisibleControls(path.toStdString()) << ": "
+            << VisibleControls(SheetProblemText(sheet).toStdString()) << "; the other sheets are shown\n";
     // As for a partly converted workbook: the text shown is not all of the workbook's.
     return unreadable.empty() ? ExitOk : ExitFailed;
 }
@@ -183,7 +195,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
         out.flush();
         return code;
     } catch (...) {
-        err << CurrentFailureDescription().toStdString() << "\n";
+        err << VisibleControls(CurrentFailureDescription().toStdString(), true) << "\n";
         return ExitFailed;
     }
 }

@@ -9,11 +9,37 @@
 
 namespace tonalith::cli {
 
+std::string VisibleControls(std::string_view bytes, bool keepLineBreaks) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(bytes.size());
+    const auto escape = [&](unsigned char b) {
+        shown += "\\x";
+        shown.push_back(Hex[b >> 4]);
+        shown.push_back(Hex[b & 0xF]);
+    };
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const bool lineBreak = b == '\n' || b == '\r';
+        if ((b < 0x20 && b != '\t' && !(keepLineBreaks && lineBreak)) || b == 0x7F) {
+            escape(b);
+        } else if (b == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
+            escape(b);
+            escape(static_cast<unsigned char>(bytes[++i]));
+        } else {
+            shown.push_back(static_cast<char>(b));
+        }
+    }
+    return shown;
+}
+
 QString OneLine(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
     QString line = text;
     line.replace(breaks, QStringLiteral(" "));
-    return line.trimmed();
+    const QByteArray utf8 = line.trimmed().toUtf8();
+    return QString::fromStdString(VisibleControls(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
 Console::Console(std::ostream& stream, std::ostream& output, bool terminal, int width)
@@ -61,8 +87,10 @@ void Console::output(const QString& text) {
     std::lock_guard lock(m_mutex);
     eraseLocked();
     m_stream.flush();
-    // A path's own bytes, so that a script can open a file whose name is not UTF-8.
-    m_output << NativePath(text).toStdString() << '\n';
+    // A path's own bytes, so that a script can open a file whose name is not UTF-8; one path a
+    // line, whatever characters its name holds.
+    const QByteArray path = NativePath(text);
+    m_output << VisibleControls(std::string_view(path.constData(), size_t(path.size()))) << '\n';
     m_output.flush();
     drawLocked();
     m_stream.flush();

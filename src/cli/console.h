@@ -9,6 +9,8 @@
 
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace tonalith::cli {
 
@@ -44,7 +46,14 @@ private:
     int m_drawn = 0;  // lines of the block now on the screen
 };
 
-// One line for the user from any text: runs of line breaks (\r\n, \r, \n) become one space.
+// One line for the user from any text: runs of line breaks (\r\n, \r, \n) become one space, and
+// other control characters are shown escaped (see VisibleControls).
 QString OneLine(const QString& text);
+
+// Bytes of UTF-8 (or a file name's own bytes) with their control characters shown as "\x1B":
+// those of C0 but the tab (and, with keepLineBreaks, "\n" and "\r"), DEL, and those of C1 (as
+// "\xC2\x85"). An escape sequence from a cell or a file name then cannot change what the
+// terminal shows, and a name with a line break in it stays on its one line.
+std::string VisibleControls(std::string_view bytes, bool keepLineBreaks = false);
 
 }  // namespace tonalith::cli

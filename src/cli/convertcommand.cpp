@@ -255,7 +255,7 @@ int VoicesCommand(const QStringList& arguments, std::ostream& out, std::ostream&
                "  tonalith-cli voices | grep -i english\n";
         return ExitOk;
     }
-    if (!arguments.isEmpty())
+    if (!arguments.isEmpty() && arguments != QStringList{QStringLiteral("--")})  // "--" as in every command
         return UsageError(err, QStringLiteral("voices takes no arguments"));
     QStringList names;
     try {

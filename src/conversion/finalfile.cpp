@@ -74,14 +74,27 @@ void SyncFolder(const QString& path) {
 
 }  // namespace
 
-QString NumberedOutputPath(const QString& outputPath, int number) {
+QString NumberedOutputPath(const QString& outputPath, int number, long nameLimit) {
     if (number <= 1)
         return outputPath;
     const qsizetype slash = outputPath.lastIndexOf(QLatin1Char('/'));
     qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash + 1)
         dot = outputPath.size();
-    return outputPath.left(dot) + QStringLiteral(" (%1)").arg(number) + outputPath.mid(dot);
+    if (nameLimit <= 0) {
+        nameLimit = ::pathconf(NativePath(FolderOf(outputPath)).constData(), _PC_NAME_MAX);
+        if (nameLimit <= 0)
+            nameLimit = 255;
+    }
+    const QString numbered = QStringLiteral(" (%1)").arg(number) + outputPath.mid(dot);
+    QString stem = outputPath.mid(slash + 1, dot - slash - 1);
+    // A long name that was free without its number would not be with it: "File name too long".
+    while (!stem.isEmpty() && NativePath(stem + numbered).size() > nameLimit) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);  // never half a character
+    }
+    return outputPath.left(slash + 1) + stem + numbered;
 }
 
 void UseUnnamedFilesForTesting(bool use) { g_unnamedFiles = use; }

@@ -31,8 +31,10 @@ private:
     std::set<QString> m_tidiedFolders;
 };
 
-// "Book.mp3" numbered: "Book (2).mp3"; number 1 gives the path itself.
-QString NumberedOutputPath(const QString& outputPath, int number);
+// "Book.mp3" numbered: "Book (2).mp3"; number 1 gives the path itself. A numbered name keeps to
+// the file system's limit on a name's bytes (nameLimit; 0 asks the folder's file system): the
+// stem is shortened, on a character boundary, to make room for the number.
+QString NumberedOutputPath(const QString& outputPath, int number, long nameLimit = 0);
 
 // Makes FinalFile act as on a file system without unnamed files (false), or as found (true).
 void UseUnnamedFilesForTesting(bool use);

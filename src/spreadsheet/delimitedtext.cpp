@@ -179,7 +179,9 @@ public:
             });
         } catch (const EnoughRead&) {}
         m_bomLength = ByteOrderMark(start, m_encoding);
-        if (m_bomLength == 0 && !validator.mostlyUtf8())
+        if (m_bomLength == 0)
+            m_encoding = Utf16ByItsZeros(start);  // UTF-16 saved without its mark
+        if (m_bomLength == 0 && m_encoding == TextEncoding::Utf8 && !validator.mostlyUtf8())
             m_encoding = TextEncoding::Windows1252;
 
         std::string sample;

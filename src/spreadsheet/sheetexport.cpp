@@ -54,7 +54,7 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line, const std::string* spoken)>& send,
-                        const SheetSizeCheck& checkSize, SheetReading reading) {
+                        const SheetSizeCheck& checkSize, SheetReading reading, SheetLayout layout) {
     SheetTextBuilder sheet;
     const auto sheetName = [&] {
         return index < workbook.sheets().size() ? QString::fromStdString(workbook.sheets()[index].name) : QString();
@@ -68,10 +68,10 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
                 checkSize(table.boundBytes());
             return table.writeLines(send);
         }
-        const uint64_t bytes = sheet.writtenBytes();
+        const uint64_t bytes = sheet.writtenBytes(layout);
         if (checkSize)
             checkSize(bytes);
-        sheet.writeLinesWithSpoken(send);
+        sheet.writeLinesWithSpoken(send, layout);
         return bytes;
     } catch (const SheetTooLarge&) {
         throw WorkbookFailure(
@@ -106,7 +106,7 @@ uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& 
                     spokenLine(fileLine + k, said[k]);
             fileLine += shown.size();
         },
-        checkSize, reading);
+        checkSize, reading, SheetLayout::Spoken);
     Writing([&] { writer->close(); });
     return bytes;
 }

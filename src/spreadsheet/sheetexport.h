@@ -2,6 +2,7 @@
 // A sheet saved as Excel's "Text (Tab delimited)" would save it: one line per row.
 
 #include "common/failure.h"
+#include "spreadsheet/sheettext.h"
 #include "spreadsheet/tablereading.h"
 #include "spreadsheet/workbook.h"
 
@@ -30,7 +31,8 @@ uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& w
 // (see SheetTextBuilder::writeLinesWithSpoken).
 uint64_t WriteSheetText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                         const std::function<void(std::string_view line, const std::string* spoken)>& send,
-                        const SheetSizeCheck& checkSize = {}, SheetReading reading = SheetReading::AsShown);
+                        const SheetSizeCheck& checkSize = {}, SheetReading reading = SheetReading::AsShown,
+                        SheetLayout layout = SheetLayout::Saved);
 
 // Receives a line of the file that is said differently from how it reads: the line's number
 // in the file (counted from 0, each "\n", "\r\n" or lone "\r" ending one) and what is said.
@@ -42,8 +44,9 @@ public:
     explicit SheetTextNotWritten(const Failure& failure) : Failure(failure) {}
 };
 
-// The same into a file, each line ended by "\n", replacing the file; spokenLine, when given,
-// receives the file's lines that are said differently.
+// The same into a file in the spoken layout (a sheet's text to be spoken, measured by what is
+// said: an empty area between two cells costs nothing), each line ended by "\n", replacing the
+// file; spokenLine, when given, receives the file's lines that are said differently.
 uint64_t SaveSheetAsText(WorkbookReader& workbook, size_t index, const QString& workbookPath,
                          const QString& sheetTextPath, const SheetSizeCheck& checkSize = {},
                          const SpokenLineSink& spokenLine = {}, SheetReading reading = SheetReading::AsShown);

@@ -156,7 +156,9 @@ void SheetTextBuilder::setCells(uint32_t row, uint32_t column, uint32_t count, s
     m_any = true;
 }
 
-uint64_t SheetTextBuilder::writtenBytes() const {
+uint64_t SheetTextBuilder::writtenBytes(SheetLayout layout) const {
+    if (layout == SheetLayout::Spoken)
+        return m_cellBytes + 2 * uint64_t{m_cellCount};  // a tab before each value, or its line's end
     const uint64_t lines = lineCount();
     return m_cellBytes + lines * (m_lastColumn - firstColumn()) + lines;
 }
@@ -204,8 +206,8 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
     writeLinesWithSpoken([&](std::string_view line, const std::string*) { sendLine(line); });
 }
 
-void SheetTextBuilder::writeLinesWithSpoken(
-    const std::function<void(std::string_view, const std::string*)>& send) const {
+void SheetTextBuilder::writeLinesWithSpoken(const std::function<void(std::string_view, const std::string*)>& send,
+                                            SheetLayout layout) const {
     if (!m_any)
         return;
     // Cells that did not come in order are put in order; for the same cell the value set last
@@ -230,21 +232,29 @@ void SheetTextBuilder::writeLinesWithSpoken(
     std::string spokenLine;  // built beside the line while the sheet has spoken forms
     size_t next = 0;
     size_t spokenFrom = 0;
+    const bool spokenLayout = layout == SheetLayout::Spoken;
     for (uint32_t row = firstLine; row <= m_lastRow; ++row) {
+        if (spokenLayout) {
+            if (next >= m_cellCount)
+                break;
+            row = at(next).row;  // past the rows without a value
+        }
         line.clear();
         spokenLine.clear();
         bool spokenCells = false;
         uint32_t column = leftColumn;  // the column the line has reached
+        const size_t first = next;
         while (next < m_cellCount && at(next).row == row) {
             // Skip to the last value given for this cell.
             size_t last = next;
             while (last + 1 < m_cellCount && at(last + 1).row == row && at(last + 1).column == at(next).column)
                 ++last;
             const Cell& found = at(last);
-            if (line.size() + (found.column - column) + found.length + quotingOf(found) > limits::MaxLineBytes)
+            const uint32_t tabs = !spokenLayout ? found.column - column : next == first ? 0 : 1;
+            if (line.size() + tabs + found.length + quotingOf(found) > limits::MaxLineBytes)
                 throw SheetTooLarge();
             if (!m_spoken.empty()) {
-                spokenLine.append(found.column - column, '\t');
+                spokenLine.append(tabs, '\t');
                 const std::string* spoken = spokenOf(indexAt(last), spokenFrom);
                 if (spoken)
                     appendCell(spokenLine, *spoken, quotingFor(*spoken));
@@ -252,16 +262,17 @@ void SheetTextBuilder::writeLinesWithSpoken(
                     appendCell(spokenLine, textOf(found), quotingOf(found));
                 spokenCells = spokenCells || spoken;
             }
-            line.append(found.column - column, '\t');
+            line.append(tabs, '\t');
             column = found.column;
             appendCell(line, textOf(found), quotingOf(found));
             next = last + 1;
         }
-        if (line.size() + (m_lastColumn - column) > limits::MaxLineBytes)
+        const uint32_t trailing = spokenLayout ? 0 : m_lastColumn - column;
+        if (line.size() + trailing > limits::MaxLineBytes)
             throw SheetTooLarge();
-        line.append(m_lastColumn - column, '\t');
+        line.append(trailing, '\t');
         if (spokenCells)
-            spokenLine.append(m_lastColumn - column, '\t');
+            spokenLine.append(trailing, '\t');
         send(line, spokenCells ? &spokenLine : nullptr);
     }
 }

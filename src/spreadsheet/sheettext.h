@@ -41,6 +41,12 @@ public:
     SheetTooLarge() : std::length_error("sheet too large") {}
 };
 
+// How a sheet's lines are laid out. Saved: as Excel saves a sheet as tab-delimited text, a line
+// for every row and a tab for every column of the area in use. Spoken: the rows without a value
+// left out, one tab between neighbouring values whatever lies between them, nothing after the
+// last. The voice hears the same from both; empty cells and rows cost nothing in the second.
+enum class SheetLayout { Saved, Spoken };
+
 class SheetTextBuilder {
 public:
     SheetTextBuilder() = default;
@@ -86,8 +92,9 @@ public:
     // The text held in memory: each text kept once.
     uint64_t textBytes() const { return m_textTotal; }
     // The bytes writeLines sends, each line counted with one more byte for its line ending;
-    // known before anything is written. Exact unless a cell was given twice, then more.
-    uint64_t writtenBytes() const;
+    // known before anything is written. Exact unless a cell was given twice, then more; in the
+    // spoken layout at most this.
+    uint64_t writtenBytes(SheetLayout layout = SheetLayout::Saved) const;
 
     // Number of lines the sheet will have (from the first line to the last row holding a
     // value, or 0).
@@ -97,7 +104,8 @@ public:
     void writeLines(const std::function<void(std::string_view line)>& sendLine) const;
     // The same, with each line also as it is said: spoken is the line with the spoken form of
     // each cell that has one in place of its text, or null when no cell of the line has one.
-    void writeLinesWithSpoken(const std::function<void(std::string_view line, const std::string* spoken)>& send) const;
+    void writeLinesWithSpoken(const std::function<void(std::string_view line, const std::string* spoken)>& send,
+                              SheetLayout layout = SheetLayout::Saved) const;
 
     // The rows the lines stand for, in order, each with its cells in column order (the value
     // given last for a cell), an empty row with none. Defined in sheetrows.cpp.

@@ -108,6 +108,24 @@ size_t ByteOrderMark(std::string_view start, TextEncoding& encoding) {
     return 0;
 }
 
+TextEncoding Utf16ByItsZeros(std::string_view start) {
+    const size_t pairs = start.size() / 2;
+    if (pairs < 2)
+        return TextEncoding::Utf8;
+    size_t firstZero = 0, secondZero = 0;
+    for (size_t i = 0; i < pairs; ++i) {
+        firstZero += start[2 * i] == '\0';
+        secondZero += start[2 * i + 1] == '\0';
+    }
+    // Most pairs hold a character below 256, and the other byte of a pair is never zero but in
+    // a stray NUL or two.
+    if (secondZero * 2 >= pairs && firstZero * 20 <= secondZero)
+        return TextEncoding::Utf16LE;
+    if (firstZero * 2 >= pairs && secondZero * 20 <= firstZero)
+        return TextEncoding::Utf16BE;
+    return TextEncoding::Utf8;
+}
+
 namespace {
 // Windows-1252 0x80 to 0x9F; the five codes it leaves undefined map to the C1 controls, as
 // Windows itself converts them.

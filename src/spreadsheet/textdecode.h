@@ -33,6 +33,11 @@ private:
 // there is none.
 size_t ByteOrderMark(std::string_view start, TextEncoding& encoding);
 
+// UTF-16 without a byte-order mark, told by its zero bytes: text of Latin letters, digits and
+// separators has a zero in every other byte (the second of each pair in little-endian, the
+// first in big-endian) and none in the others. Utf8 (none of the two) otherwise.
+TextEncoding Utf16ByItsZeros(std::string_view start);
+
 // Decodes piece by piece; a character split between pieces is completed by the next one.
 class TextDecoder {
 public:

@@ -1,8 +1,8 @@
 // Opening a workbook by what the file holds, not by what its name says: a zip package is an
-// OOXML (.xlsx, .xlsb) or ODF workbook, a compound file is a legacy Excel workbook (or an
 // encrypted OOXML one), XML text may be an XML Spreadsheet or a flat OpenDocument file, and
 // other text is delimited text. Everything else is refused with the reason in plain words.
 #include "spreadsheet/workbook.h"
+#include "spreadsheet/textdecode.h"
 
 #include "common/paths.h"
 #include "spreadsheet/biff/biffworkbook.h"
@@ -10,6 +10,7 @@
 #include "spreadsheet/odf/odfworkbook.h"
 #include "spreadsheet/ooxml/ooxmlworkbook.h"
 #include "spreadsheet/plainfilepackage.h"
+#include "spreadsheet/textdecode.h"
 #include "spreadsheet/workbookfailure.h"
 #include "spreadsheet/workbookfile.h"
 #include "spreadsheet/xmlkind.h"
@@ -132,7 +133,8 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const QString& path) {
     if (const QString kind = binaryKind(head); !kind.isEmpty())
         throw WorkbookFailure(path, QStringLiteral("it is %1, not a workbook.").arg(kind));
 
-    const bool utf16 = startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF");
+    const bool utf16 =
+        startsWith(head, "\xFF\xFE") || startsWith(head, "\xFE\xFF") || Utf16ByItsZeros(head) != TextEncoding::Utf8;
     if (!utf16 && !looksLikeText(head))
         throw WorkbookFailure(path, QStringLiteral("it is not a workbook this program can read."));
     // The XML workbooks that are one plain file, whatever their name says (in UTF-8 or UTF-16).

@@ -1,10 +1,13 @@
 // tonalith-cli: sheet names and sheet text, exactly as the engine saves them.
 #include "cli/clicommands.h"
+#include "cli/console.h"
 #include "clitool.h"
 #include "common/paths.h"
 #include "conversion/chunking.h"
 #include "support/testenv.h"
 #include "support/workbookfiles.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,42 @@ TEST_F(CliTest, TextReadAsTable) {
     const Result wrong = run({QStringLiteral("text"), budget, QStringLiteral("--reading"), QStringLiteral("columns")});
     EXPECT_EQ(wrong.code, cli::ExitUsage);
     EXPECT_EQ(wrong.err, "--reading takes table or rows.\n");
+}
+
+// "--" ends the options in every command, so that a workbook's name may start with "-".
+TEST_F(CliTest, DoubleDashEndsTheOptionsInEveryCommand) {
+    const QString folder = testkit::MakeTempFolder();
+    const QString dashed = folder + QStringLiteral("/-rf.csv");
+    WriteBytesFile("a,b\n", dashed);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const Result text = run({QStringLiteral("text"), QStringLiteral("--"), QStringLiteral("-rf.csv")});
+    EXPECT_EQ(text.code, cli::ExitOk) << text.err;
+    EXPECT_EQ(text.out, "a\tb\n");
+    const Result spoken =
+        run({QStringLiteral("text"), QStringLiteral("--spoken"), QStringLiteral("--"), QStringLiteral("-rf.csv")});
+    EXPECT_EQ(spoken.code, cli::ExitOk) << spoken.err;
+    const Result sheets = run({QStringLiteral("sheets"), QStringLiteral("--"), QStringLiteral("-rf.csv")});
+    EXPECT_EQ(sheets.code, cli::ExitOk) << sheets.err;
+    EXPECT_EQ(sheets.out, "-rf\n");
+    QDir::setCurrent(before);
+    const testkit::ToolResult voices =
+        testkit::RunCli({QStringLiteral("voices"), QStringLiteral("--")}, testkit::MakeToolWorld());
+    EXPECT_EQ(voices.code, cli::ExitOk) << voices.err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("text"), QStringLiteral("--"), dashed, dashed}).code, cli::ExitUsage);
+}
+
+// A cell's control characters (an xlsx escape such as _x001B_) are shown escaped, so that they
+// cannot change what the terminal shows; tabs and the line breaks of the text stay as they are.
+TEST_F(CliTest, ControlCharactersAreShownEscaped) {
+    testkit::Xlsx xlsx;
+    xlsx.sheets = {{"Sheet1", testkit::RowsBody({{"red_x001B_[31m", "bell_x0007_"}, {"del\x7F\xC2\x85"}}), ""}};
+    const QString path = xlsx.write(testkit::MakeTempFolder() + QStringLiteral("/controls.xlsx"));
+    const Result text = run({QStringLiteral("text"), path});
+    EXPECT_EQ(text.code, cli::ExitOk) << text.err;
+    EXPECT_EQ(text.out, "red\\x1B[31m\tbell\\x07\ndel\\x7F\\xC2\\x85\t\n");
+    EXPECT_EQ(cli::VisibleControls("a\nb\r\tc", true), "a\nb\r\tc");
+    EXPECT_EQ(cli::VisibleControls("a\nb"), "a\\x0Ab");
 }
 
 // A damaged sheet between two good ones: text shows the good ones and names the damaged one, and

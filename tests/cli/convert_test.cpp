@@ -122,6 +122,18 @@ TEST(ConvertTool, NothingToSayAndNoReadableSheetMakeNoMp3) {
         << alone.err.toStdString();
 }
 
+// A line break in a workbook's name cannot split the MP3's path over two lines of the output:
+// each line is one path, its control characters shown escaped.
+TEST(ConvertTool, OneLineIsOnePath) {
+    const ToolWorld world = MakeToolWorld();
+    const QString folder = world.workingFolder;
+    WriteCsv(folder + QStringLiteral("/Two\nLines.csv"), 2);
+    const ToolResult result = RunCli({"convert", "--quiet", "Two\nLines.csv"}, world);
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, folder + QStringLiteral("/Two\\x0ALines.mp3\n"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Two\nLines.mp3")));
+}
+
 // Flite's English voices pass over Cyrillic in silence: the MP3 holds what could be spoken, and
 // the tool says what is missing and why. An eSpeak NG voice speaks it all.
 TEST(ConvertTool, TextTheVoiceCannotSpeakIsTold) {

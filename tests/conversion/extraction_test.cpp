@@ -61,9 +61,28 @@ TEST(ReturnDocumentString, GathersEverySheetInOrder) {
     const QString path = xlsx.write(folder + QStringLiteral("/Budget.xlsx"));
     const Extraction run = extract(path, folder);
     // The last sheet starts at its first used column, as Excel's export does.
-    EXPECT_EQ(run.output, "a\tb\nc\t\nd\ne\n");
+    EXPECT_EQ(run.output, "a\tb\nc\nd\ne\n");
     EXPECT_EQ(run.sheetText, "e\n");  // the last sheet's text stays
     EXPECT_EQ(run.barTexts, QStringList{QStringLiteral("Processing file Budget.xlsx")});
+}
+
+// Empty cells and rows cost no speech: the gathered text is what is spoken, one tab between
+// neighbouring values, so a sheet of two cells at its far corners reads as those two cells
+// rather than as a gigabyte of separators.
+TEST(ReturnDocumentString, EmptyCellsAndRowsAreLeftOut) {
+    testkit::ScriptedDialogs dialogs;  // no dialog expected
+    const QString folder = testkit::MakeTempFolder();
+    testkit::Xlsx xlsx;
+    xlsx.withSharedStrings = false;
+    xlsx.sheets = {{"Corners",
+                    "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>first</t></is></c>"
+                    "<c r=\"Z1\" t=\"inlineStr\"><is><t>wide</t></is></c></row>"
+                    "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>last</t></is></c></row>"
+                    "</sheetData>",
+                    ""}};
+    const QString path = xlsx.write(folder + QStringLiteral("/Corners.xlsx"));
+    const Extraction run = extract(path, folder);
+    EXPECT_EQ(run.output, "first\twide\nlast\n");
 }
 
 TEST(ReturnDocumentString, DatesAreSaidInWordsAndGatheredAsShown) {
@@ -82,7 +101,7 @@ TEST(ReturnDocumentString, DatesAreSaidInWordsAndGatheredAsShown) {
                     ""}};
     const QString path = xlsx.write(folder + QStringLiteral("/Dates.xlsx"));
     const Extraction run = extract(path, folder);
-    EXPECT_EQ(run.output, "05/01/2024\n\"Paid\non\"\t1/5/2024\n05/01/2024\t\n");
+    EXPECT_EQ(run.output, "05/01/2024\n\"Paid\non\"\t1/5/2024\n05/01/2024\n");
     const QString gathered = folder + QStringLiteral("/output.txt");
     ASSERT_EQ(CutTextFileFSO(gathered, 0), 1);
     EXPECT_EQ(testkit::ReadFileBytes(ChunkFileName(gathered, 1)),

@@ -258,5 +258,13 @@ TEST(FinalFile, NumberedNames) {
     EXPECT_EQ(NumberedOutputPath(QStringLiteral("/o/Book.mp3"), 1), QStringLiteral("/o/Book.mp3"));
     EXPECT_EQ(NumberedOutputPath(QStringLiteral("/o/Book.mp3"), 2), QStringLiteral("/o/Book (2).mp3"));
     EXPECT_EQ(NumberedOutputPath(QStringLiteral("/o.d/Book"), 12), QStringLiteral("/o.d/Book (12)"));
+    // A numbered name keeps to the name limit: the stem gives way, never half a character.
+    const QString longStem(251, QLatin1Char('a'));
+    EXPECT_EQ(NumberedOutputPath(QStringLiteral("/o/") + longStem + QStringLiteral(".mp3"), 2, 255),
+              QStringLiteral("/o/") + QString(247, QLatin1Char('a')) + QStringLiteral(" (2).mp3"));
+    const QString wide = QString(125, QChar(0x00E9)) + QStringLiteral("a");  // 251 bytes of UTF-8
+    const QString shortened = NumberedOutputPath(QStringLiteral("/o/") + wide + QStringLiteral(".mp3"), 10, 255);
+    EXPECT_EQ(shortened, QStringLiteral("/o/") + QString(123, QChar(0x00E9)) + QStringLiteral(" (10).mp3"));
+    EXPECT_LE(NativePath(FileNameOf(shortened)).size(), 255);
     EXPECT_EQ(NumberedOutputPath(QStringLiteral("/o/.mp3"), 2), QStringLiteral("/o/.mp3 (2)"));
 }

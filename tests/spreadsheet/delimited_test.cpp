@@ -71,6 +71,15 @@ TEST(DelimitedText, ReadsAsWritten) {
          "t.txt",
          {"\xC3\xA9t\xC3\xA9\t\xF0\x9F\x98\x80", "b\tc"}},
         {"UTF-16 big-endian", utf16(u"x;y\ny;z", false), "t.csv", {"x\ty", "y\tz"}},
+        // Saved without a byte-order mark, UTF-16 is told by its zero bytes.
+        {"UTF-16 little-endian without its mark",
+         utf16(u"name,price\ntea,3", true).substr(2),
+         "t.csv",
+         {"name\tprice", "tea\t3"}},
+        {"UTF-16 big-endian without its mark",
+         utf16(u"caf\u00e9;2\nx;y", false).substr(2),
+         "t.csv",
+         {"caf\xC3\xA9\t2", "x\ty"}},
         {"an empty file is an empty sheet", "", "t.csv", {}},
     };
     for (const Case& c : cases)

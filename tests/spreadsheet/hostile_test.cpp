@@ -47,8 +47,9 @@ struct ChildOutcome {
     long peakKb = 0;
 };
 
-// Opens the workbook and writes every sheet's text to nowhere, as the conversion does, within
-// one workbook's bound; in a child, so that a fault cannot take the test with it.
+// Opens the workbook and writes every sheet's text to nowhere, as the conversion does (laid out
+// as spoken), within one workbook's bound; in a child, so that a fault cannot take the test with
+// it.
 ChildOutcome ReadInChild(const QString& path, const QString& expected) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
@@ -59,7 +60,8 @@ ChildOutcome ReadInChild(const QString& path, const QString& expected) {
             uint64_t written = 0;
             for (size_t i = 0; i < workbook->sheets().size(); ++i)
                 written += WriteSheetText(
-                    *workbook, i, path, [](std::string_view) {}, OutputCapCheck(path, written));
+                    *workbook, i, path, [](std::string_view, const std::string*) {}, OutputCapCheck(path, written),
+                    SheetReading::AsShown, SheetLayout::Spoken);
         } catch (const Failure& failure) {
             code = failure.description().contains(expected) ? 0 : 1;
             if (code != 0)
@@ -195,7 +197,8 @@ TEST(HostileWorkbooks, AreRefusedOrReadWithinBounds) {
          0, "more cells than this program can read"},
         {"100,000 sheets", OdsManySheets, "sheets.ods", 0, "more than 10000 sheets"},
         {"a date over every column of 250 rows", OdsDateOverEveryColumn, "dates.ods", 2, ""},
-        {"a cell at the far corner", XlsxFarCorner, "corner.xlsx", 0, "larger than 1 GB"},
+        // Empty cells and rows cost no speech: the text is two cells' worth.
+        {"a cell at the far corner", XlsxFarCorner, "corner.xlsx", 2, ""},
         {"one part behind a thousand sheets", XlsxOnePartManyTimes, "repeat.xlsx", 0, "larger than 1 GB"},
         {"two parts of one name", ZipWithTwoPartsOfOneName, "twice.ods", 0, "two parts named content.xml"},
         {"a sparse 3 GB workbook", SparseXls, "sparse.xls", 2, ""},
