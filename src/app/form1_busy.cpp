@@ -11,6 +11,7 @@
 
 #include "conversion/runhost.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,7 +76,8 @@ std::vector<QWidget*> Form1::controlsRefusedWhileBusy() const {
     if (m_speakingTest)
         return {PushButton3, PushButton4,  PushButton2, PushButton5, Slider1,
                 Slider2,     PushButton14, Combo1,      PushButton8, PushButton1};
-    return {PushButton2, Slider1, Slider2, PushButton14, Combo1, PushButton8, Option1, Option2, Text1, PushButton7};
+    return {PushButton2, Slider1, Slider2, PushButton14, Combo1,      PushButton8,
+            Option1,     Option2, Text1,   PushButton7,  ReadingCheck};
 }
 
 void Form1::busyChanged(bool busy) {

@@ -9,6 +9,7 @@
 #include "support/testenv.h"
 #include "support/watchingdialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,8 +54,8 @@ Look LookOf(const QWidget* control) {
 // The controls whose changes a run refuses (what it fixed at Start, and clearing the list), and
 // those that stay live (adding joins the run's end). During a run Start is the run's Stop.
 std::vector<QWidget*> Refused(const Form1& form) {
-    return {form.PushButton2, form.Slider1, form.Slider2, form.PushButton14, form.Combo1,
-            form.PushButton8, form.Option1, form.Option2, form.Text1,        form.PushButton7};
+    return {form.PushButton2, form.Slider1, form.Slider2, form.PushButton14, form.Combo1,      form.PushButton8,
+            form.Option1,     form.Option2, form.Text1,   form.PushButton7,  form.ReadingCheck};
 }
 std::vector<QWidget*> Live(const Form1& form) {
     return {form.PushButton3, form.PushButton4, form.PushButton5, form.PushButton6, form.PushButton9};

@@ -83,12 +83,18 @@ TEST(FormulaLoad, FollowsTheReferencesOfLoadedFormulas) {
 TEST(FormulaLoad, PastTheCeilingStoredResultsStandAndTheRestAreCounted) {
     FakeWorkbook book = threeSheets("SUM(Data!A:A)");
     book.sheets[2].push_back({1, 0, Value::Num(-1), "SUM(Data!B:B)"});
-    WorkbookCalculation calculation(book.names, false, /*fullCalcOnLoad=*/true, /*cellCeiling=*/500);
+    WorkbookCalculation calculation(book.names, false, /*fullCalcOnLoad=*/false, /*cellCeiling=*/500);
     // The first formula has no stored result: it is left out and counted; the second keeps
     // its stored result.
     EXPECT_EQ(book.read(calculation, 2), std::vector<std::string>{"-1"});
     EXPECT_EQ(calculation.notCalculated(), 1u);
     EXPECT_LE(calculation.loadedCells(), 500u);
+
+    // A workbook that asks for every formula to be calculated stores placeholders: past the
+    // ceiling neither formula is shown, and both are counted.
+    WorkbookCalculation placeholders(book.names, false, /*fullCalcOnLoad=*/true, /*cellCeiling=*/500);
+    EXPECT_EQ(book.read(placeholders, 2), std::vector<std::string>{});
+    EXPECT_EQ(placeholders.notCalculated(), 2u);
 
     // Under the ceiling the same workbook is calculated.
     WorkbookCalculation roomy(book.names, false, true, 5000);
