@@ -18,7 +18,8 @@ namespace tonalith {
 namespace {
 
 // Marks a byte that the table cannot answer alone: a multi-byte lead or continuation byte, a
-// sign that counts only next to a number, or the "&" that may start the reference to remove.
+// sign that counts only next to a number, the "&" that may start the reference to remove, or a
+// colon, which may end a clause.
 constexpr uint8_t Special = 0;
 
 constexpr bool Kept(unsigned c) {
@@ -27,7 +28,7 @@ constexpr bool Kept(unsigned c) {
 }
 
 // What each ASCII byte becomes; Special for the bytes that need a closer look.
-constexpr std::array<uint8_t, 256> MakeTable(bool lower, bool ampersandSpecial) {
+constexpr std::array<uint8_t, 256> MakeTable(bool lower, bool preparing) {
     std::array<uint8_t, 256> table{};
     for (unsigned c = 0; c < 128; ++c) {
         // Preparing a line keeps the tabs between its cells for JoinCells.
@@ -40,8 +41,10 @@ constexpr std::array<uint8_t, 256> MakeTable(bool lower, bool ampersandSpecial) 
         table[c] = Special;
     for (const unsigned char c : {'-', '(', '%', '$'})
         table[c] = Special;
-    if (ampersandSpecial)
+    if (preparing) {
         table['&'] = Special;
+        table[':'] = Special;
+    }
     return table;
 }
 
@@ -252,6 +255,13 @@ size_t CleanInto(std::string_view in, std::string& out, const std::array<uint8_t
             case '(':
                 kept = OpensNegativeAmount(begin, p, end);
                 sign = '-';
+                break;
+            case ':':
+                // A colon inside a cell that ends a word ("Rent: Amount, 1,200") is a pause every
+                // voice hears as a comma; one between digits ("14:05") is not, and one that ends
+                // its cell has the cell's own pause.
+                kept = p > begin && p[-1] != ' ' && p[-1] != '\t' && p + 1 < end && p[1] == ' ';
+                sign = ',';
                 break;
             default: break;
             }

@@ -231,6 +231,9 @@ TEST(SpeechText, KeepsWhatAnAmountOrAWordMeans) {
         {"2024-03-05 well-known x-5 1-2 e-mail", "2024 03 05 well known x 5 1 2 e mail"},
         {"Apples (12)\t(Q1)\t(1,234.00\t( 12 )", "apples  12\tq1\t1,234.00\t12  "},
         {"\"quoted\" 'too' - 5 -x $ x% \xe2\x82\xac \xc2\xa2", " quoted   too    5  x   x     "},
+        // A colon that ends a word inside a cell is a pause, heard as a comma; one in a time, at
+        // the cell's end or on its own is a space.
+        {"Rent: Amount, 1,200\tTotal:\t14:05 at 9:30 : x", "rent, amount, 1,200\ttotal\t14 05 at 9 30   x"},
     };
     std::string out;
     for (const auto& c : cases) {
