@@ -9,19 +9,7 @@ void SheetTextBuilder::forEachRow(
     const std::function<void(uint32_t row, const std::vector<RowCell>& cells)>& send) const {
     if (!m_any)
         return;
-    // Cells that did not come in order are put in order; for the same cell the value set last
-    // wins, as in the lines.
-    std::vector<uint32_t> order;
-    if (!m_inOrder) {
-        order.resize(m_cellCount);
-        for (uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            const Cell& x = cell(a);
-            const Cell& y = cell(b);
-            return x.row != y.row ? x.row < y.row : x.column < y.column;
-        });
-    }
+    const std::vector<uint32_t> order = cellOrder();
     auto indexAt = [&](size_t position) -> size_t { return m_inOrder ? position : order[position]; };
     auto at = [&](size_t position) -> const Cell& { return cell(indexAt(position)); };
 

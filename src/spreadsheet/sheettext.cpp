@@ -206,23 +206,27 @@ void SheetTextBuilder::writeLines(const std::function<void(std::string_view)>& s
     writeLinesWithSpoken([&](std::string_view line, const std::string*) { sendLine(line); });
 }
 
+std::vector<uint32_t> SheetTextBuilder::cellOrder() const {
+    std::vector<uint32_t> order;
+    if (m_inOrder)
+        return order;
+    order.resize(m_cellCount);
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Stable, so that of two values set for one cell the later stays later and wins.
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const Cell& x = cell(a);
+        const Cell& y = cell(b);
+        return x.row != y.row ? x.row < y.row : x.column < y.column;
+    });
+    return order;
+}
+
 void SheetTextBuilder::writeLinesWithSpoken(const std::function<void(std::string_view, const std::string*)>& send,
                                             SheetLayout layout) const {
     if (!m_any)
         return;
-    // Cells that did not come in order are put in order; for the same cell the value set last
-    // wins. Cells that did come in order are used as they are.
-    std::vector<uint32_t> order;
-    if (!m_inOrder) {
-        order.resize(m_cellCount);
-        for (uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            const Cell& x = cell(a);
-            const Cell& y = cell(b);
-            return x.row != y.row ? x.row < y.row : x.column < y.column;
-        });
-    }
+    const std::vector<uint32_t> order = cellOrder();
     auto indexAt = [&](size_t position) -> size_t { return m_inOrder ? position : order[position]; };
     auto at = [&](size_t position) -> const Cell& { return cell(indexAt(position)); };
 

@@ -143,6 +143,9 @@ private:
     }
     // Each text is stored after the number of bytes its quoting adds when written.
     uint32_t quotingOf(const Cell& cell) const;
+    // The cells' indexes in row and column order, for cells that did not come in order (for
+    // the same cell the value set last wins); empty when they came in order.
+    std::vector<uint32_t> cellOrder() const;
     // Where a text is stored: {block, offset}, storing it when it is not held yet.
     std::pair<uint32_t, uint32_t> store(std::string_view text);
     void recomputeBounds();

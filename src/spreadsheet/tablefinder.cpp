@@ -49,18 +49,6 @@ bool LooksLikeNumber(std::string_view text) {
     return digits;
 }
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Plain loops: find_first_not_of with a set calls memchr for every byte it looks at.
-std::string_view Trimmed(std::string_view text) {
-    size_t first = 0, end = text.size();
-    while (first < end && IsBlankChar(text[first]))
-        ++first;
-    while (end > first && IsBlankChar(text[end - 1]))
-        --end;
-    return text.substr(first, end - first);
-}
-
 // Whether a cell lies in one of the spans, which are in column order and apart.
 bool UnderHeading(uint32_t column, const std::vector<HeadingSpan>& spans) {
     const auto after = std::upper_bound(spans.begin(), spans.end(), column,
@@ -101,6 +89,18 @@ std::vector<HeadingSpan> HeadingSpans(uint32_t row, const std::vector<RowCell>& 
     for (size_t i = 0; i + 1 < spans.size(); ++i)
         spans[i].lastColumn = std::min(spans[i].lastColumn, spans[i + 1].firstColumn - 1);
     return spans;
+}
+
+static bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Plain loops: find_first_not_of with a set calls memchr for every byte it looks at.
+std::string_view Trimmed(std::string_view text) {
+    size_t first = 0, end = text.size();
+    while (first < end && IsBlankChar(text[first]))
+        ++first;
+    while (end > first && IsBlankChar(text[end - 1]))
+        --end;
+    return text.substr(first, end - first);
 }
 
 std::vector<TableStart> FindTables(const SheetTextBuilder& sheet) {

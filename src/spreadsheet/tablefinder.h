@@ -25,6 +25,9 @@ struct TableStart {
     size_t longestHeading = 0;  // in bytes
 };
 
+// The text without the spaces, tabs and line breaks around it.
+std::string_view Trimmed(std::string_view text);
+
 // The tables of the sheet, top to bottom.
 std::vector<TableStart> FindTables(const SheetTextBuilder& sheet);
 

@@ -9,18 +9,6 @@
 namespace tonalith {
 namespace {
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Plain loops: find_first_not_of with a set calls memchr for every byte it looks at.
-std::string_view Trimmed(std::string_view text) {
-    size_t first = 0, end = text.size();
-    while (first < end && IsBlankChar(text[first]))
-        ++first;
-    while (end > first && IsBlankChar(text[end - 1]))
-        --end;
-    return text.substr(first, end - first);
-}
-
 // An amount in brackets is a negative one ("(1,234.00)", "($12)"). The cleaning for speech
 // knows that only of a cell that stands alone in its line, so inside a sentence the amount is
 // said with its minus sign.
