@@ -97,8 +97,6 @@ std::vector<Condition> pairs(std::span<Operand> args, CallContext& context) {
     return conditions;
 }
 
-Operand number(double value) { return of(std::isfinite(value) ? Value::Num(value) : Value::Err(Error::Num)); }
-
 }  // namespace
 
 Operand FnIf(std::span<Operand> a, CallContext& c) {
@@ -207,7 +205,7 @@ Operand FnCountIf(std::span<Operand> a, CallContext& c) { return FnCountIfs(a, c
 Operand FnCountIfs(std::span<Operand> a, CallContext& c) {
     double found = 0;
     found += static_cast<double>(forEachMatch(pairs(a, c), nullptr, c, [&](uint32_t, uint32_t) { ++found; }));
-    return number(found);
+    return NumberResult(found);
 }
 
 namespace {
@@ -227,13 +225,13 @@ void sumIf(std::span<Operand> a, CallContext& c, double& total, double& numbers)
 Operand FnSumIf(std::span<Operand> a, CallContext& c) {
     double total = 0, numbers = 0;
     sumIf(a, c, total, numbers);
-    return number(total);
+    return NumberResult(total);
 }
 
 Operand FnSumIfs(std::span<Operand> a, CallContext& c) {
     double total = 0, numbers = 0;
     sumMatches(pairs(a.subspan(1), c), a[0], c, total, numbers);
-    return number(total);
+    return NumberResult(total);
 }
 
 Operand FnAverageIf(std::span<Operand> a, CallContext& c) {
@@ -241,7 +239,7 @@ Operand FnAverageIf(std::span<Operand> a, CallContext& c) {
     sumIf(a, c, total, numbers);
     if (numbers == 0)
         Fail(Error::Div0);
-    return number(total / numbers);
+    return NumberResult(total / numbers);
 }
 
 Operand FnAverageIfs(std::span<Operand> a, CallContext& c) {
@@ -249,7 +247,7 @@ Operand FnAverageIfs(std::span<Operand> a, CallContext& c) {
     sumMatches(pairs(a.subspan(1), c), a[0], c, total, numbers);
     if (numbers == 0)
         Fail(Error::Div0);
-    return number(total / numbers);
+    return NumberResult(total / numbers);
 }
 
 }  // namespace tonalith::formula

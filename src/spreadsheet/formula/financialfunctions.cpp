@@ -8,12 +8,6 @@
 namespace tonalith::formula {
 namespace {
 
-Operand number(double value) {
-    if (!std::isfinite(value))
-        Fail(Error::Num);
-    return Operand::Of(Value::Num(value));
-}
-
 double typeArg(std::span<Operand> a, size_t index, CallContext& c) { return NumberArg(a, index, c, 0) != 0 ? 1 : 0; }
 
 double futureValue(double rate, double periods, double payment, double present, double type) {
@@ -70,31 +64,31 @@ Operand FnPv(std::span<Operand> a, CallContext& c) {
     const double rate = NumberArg(a, 0, c), periods = NumberArg(a, 1, c), each = NumberArg(a, 2, c);
     const double future = NumberArg(a, 3, c), type = typeArg(a, 4, c);
     if (rate == 0)
-        return number(-(each * periods + future));
+        return NumberResult(-(each * periods + future));
     const double growth = std::pow(1 + rate, periods);
-    return number(-(each * (1 + rate * type) * (growth - 1) / rate + future) / growth);
+    return NumberResult(-(each * (1 + rate * type) * (growth - 1) / rate + future) / growth);
 }
 
 Operand FnFv(std::span<Operand> a, CallContext& c) {
-    return number(
+    return NumberResult(
         futureValue(NumberArg(a, 0, c), NumberArg(a, 1, c), NumberArg(a, 2, c), NumberArg(a, 3, c), typeArg(a, 4, c)));
 }
 
 Operand FnPmt(std::span<Operand> a, CallContext& c) {
-    return number(
+    return NumberResult(
         payment(NumberArg(a, 0, c), NumberArg(a, 1, c), NumberArg(a, 2, c), NumberArg(a, 3, c), typeArg(a, 4, c)));
 }
 
 Operand FnIpmt(std::span<Operand> a, CallContext& c) {
-    return number(interestPayment(NumberArg(a, 0, c), NumberArg(a, 1, c), NumberArg(a, 2, c), NumberArg(a, 3, c),
-                                  NumberArg(a, 4, c), typeArg(a, 5, c)));
+    return NumberResult(interestPayment(NumberArg(a, 0, c), NumberArg(a, 1, c), NumberArg(a, 2, c), NumberArg(a, 3, c),
+                                        NumberArg(a, 4, c), typeArg(a, 5, c)));
 }
 
 Operand FnPpmt(std::span<Operand> a, CallContext& c) {
     const double rate = NumberArg(a, 0, c), period = NumberArg(a, 1, c), periods = NumberArg(a, 2, c);
     const double present = NumberArg(a, 3, c), future = NumberArg(a, 4, c), type = typeArg(a, 5, c);
-    return number(payment(rate, periods, present, future, type) -
-                  interestPayment(rate, period, periods, present, future, type));
+    return NumberResult(payment(rate, periods, present, future, type) -
+                        interestPayment(rate, period, periods, present, future, type));
 }
 
 Operand FnNper(std::span<Operand> a, CallContext& c) {
@@ -103,13 +97,13 @@ Operand FnNper(std::span<Operand> a, CallContext& c) {
     if (rate == 0) {
         if (each == 0)
             Fail(Error::Num);
-        return number(-(present + future) / each);
+        return NumberResult(-(present + future) / each);
     }
     const double paid = each * (1 + rate * type);
     const double ratio = (paid - future * rate) / (paid + present * rate);
     if (ratio <= 0)
         Fail(Error::Num);
-    return number(std::log(ratio) / std::log(1 + rate));
+    return NumberResult(std::log(ratio) / std::log(1 + rate));
 }
 
 Operand FnRate(std::span<Operand> a, CallContext& c) {
@@ -118,7 +112,7 @@ Operand FnRate(std::span<Operand> a, CallContext& c) {
     const double guess = IsMissing(a, 5) ? 0.1 : NumberArg(a, 5, c);
     if (periods <= 0)
         Fail(Error::Num);
-    return number(solveRate(
+    return NumberResult(solveRate(
         [&](double rate) {
             if (rate == 0)
                 return present + each * periods + future;
@@ -137,7 +131,7 @@ Operand FnNpv(std::span<Operand> a, CallContext& c) {
         discount *= 1 + rate;
         total += value / discount;
     }
-    return number(total);
+    return NumberResult(total);
 }
 
 Operand FnIrr(std::span<Operand> a, CallContext& c) {
@@ -150,7 +144,7 @@ Operand FnIrr(std::span<Operand> a, CallContext& c) {
     }
     if (!paid || !received)
         Fail(Error::Num);
-    return number(solveRate(
+    return NumberResult(solveRate(
         [&](double rate) {
             double total = 0, discount = 1;
             for (double flow : flows) {

@@ -5,6 +5,7 @@
 #include "spreadsheet/formula/formulafunctions.h"
 
 #include <QString>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ constexpr size_t MaxTextUnits = 32767;
 constexpr uint64_t MaxArrayValues = 1u << 20;
 
 [[noreturn]] inline void Fail(Error error) { throw Raise{error}; }
+
+// A number result, or #NUM! where the arithmetic overflowed or has no answer.
+inline Operand NumberResult(double value) {
+    return Operand::Of(std::isfinite(value) ? Value::Num(value) : Value::Err(Error::Num));
+}
 
 // A single value: a range gives the cell in the formula's own row or column (Excel's implicit
 // intersection), an array its first value.

@@ -11,12 +11,6 @@
 namespace tonalith::formula {
 namespace {
 
-Operand number(double value) {
-    if (!std::isfinite(value))
-        return Operand::Of(Value::Err(Error::Num));
-    return Operand::Of(Value::Num(value));
-}
-
 double sum(const std::vector<double>& numbers) { return std::accumulate(numbers.begin(), numbers.end(), 0.0); }
 
 double average(const std::vector<double>& numbers) {
@@ -117,22 +111,26 @@ Operand FnSum(std::span<Operand> a, CallContext& c) {
         if (const auto total = c.cells.columnTotal(a[0].area)) {
             if (total->error)
                 Fail(*total->error);
-            return number(total->sum);
+            return NumberResult(total->sum);
         }
     }
-    return number(sum(Numbers(a, c)));
+    return NumberResult(sum(Numbers(a, c)));
 }
-Operand FnAverage(std::span<Operand> a, CallContext& c) { return number(average(Numbers(a, c))); }
-Operand FnMin(std::span<Operand> a, CallContext& c) { return number(extreme(Numbers(a, c), false)); }
-Operand FnMax(std::span<Operand> a, CallContext& c) { return number(extreme(Numbers(a, c), true)); }
-Operand FnCount(std::span<Operand> a, CallContext& c) { return number(count(a, c)); }
-Operand FnCountA(std::span<Operand> a, CallContext& c) { return number(countA(a, c)); }
-Operand FnProduct(std::span<Operand> a, CallContext& c) { return number(product(Numbers(a, c))); }
-Operand FnMedian(std::span<Operand> a, CallContext& c) { return number(median(Numbers(a, c))); }
-Operand FnStdevS(std::span<Operand> a, CallContext& c) { return number(std::sqrt(variance(Numbers(a, c), true))); }
-Operand FnStdevP(std::span<Operand> a, CallContext& c) { return number(std::sqrt(variance(Numbers(a, c), false))); }
-Operand FnVarS(std::span<Operand> a, CallContext& c) { return number(variance(Numbers(a, c), true)); }
-Operand FnVarP(std::span<Operand> a, CallContext& c) { return number(variance(Numbers(a, c), false)); }
+Operand FnAverage(std::span<Operand> a, CallContext& c) { return NumberResult(average(Numbers(a, c))); }
+Operand FnMin(std::span<Operand> a, CallContext& c) { return NumberResult(extreme(Numbers(a, c), false)); }
+Operand FnMax(std::span<Operand> a, CallContext& c) { return NumberResult(extreme(Numbers(a, c), true)); }
+Operand FnCount(std::span<Operand> a, CallContext& c) { return NumberResult(count(a, c)); }
+Operand FnCountA(std::span<Operand> a, CallContext& c) { return NumberResult(countA(a, c)); }
+Operand FnProduct(std::span<Operand> a, CallContext& c) { return NumberResult(product(Numbers(a, c))); }
+Operand FnMedian(std::span<Operand> a, CallContext& c) { return NumberResult(median(Numbers(a, c))); }
+Operand FnStdevS(std::span<Operand> a, CallContext& c) {
+    return NumberResult(std::sqrt(variance(Numbers(a, c), true)));
+}
+Operand FnStdevP(std::span<Operand> a, CallContext& c) {
+    return NumberResult(std::sqrt(variance(Numbers(a, c), false)));
+}
+Operand FnVarS(std::span<Operand> a, CallContext& c) { return NumberResult(variance(Numbers(a, c), true)); }
+Operand FnVarP(std::span<Operand> a, CallContext& c) { return NumberResult(variance(Numbers(a, c), false)); }
 
 Operand FnCountBlank(std::span<Operand> a, CallContext& c) {
     if (a[0].form != Operand::Form::Range)
@@ -143,7 +141,7 @@ Operand FnCountBlank(std::span<Operand> a, CallContext& c) {
         if (value.kind != Kind::Empty && !(value.kind == Kind::Text && value.text.empty()))
             ++filled;
     });
-    return number(double(area.rows()) * double(area.columns()) - filled);
+    return NumberResult(double(area.rows()) * double(area.columns()) - filled);
 }
 
 Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
@@ -158,23 +156,23 @@ Operand FnSubtotal(std::span<Operand> a, CallContext& c) {
         if (arg.form != Operand::Form::Range)
             Fail(Error::Value);
     switch (function) {
-    case 1: return number(average(Numbers(rest, c, leave)));
+    case 1: return NumberResult(average(Numbers(rest, c, leave)));
     case 2: {
         double found = 0;
         for (const Operand& arg : rest)
             ForEachValue(
                 arg, c, [&](const Value& v, bool) { found += v.kind == Kind::Number ? 1 : 0; }, leave);
-        return number(found);
+        return NumberResult(found);
     }
-    case 3: return number(countA(rest, c, leave));
-    case 4: return number(extreme(Numbers(rest, c, leave), true));
-    case 5: return number(extreme(Numbers(rest, c, leave), false));
-    case 6: return number(product(Numbers(rest, c, leave)));
-    case 7: return number(std::sqrt(variance(Numbers(rest, c, leave), true)));
-    case 8: return number(std::sqrt(variance(Numbers(rest, c, leave), false)));
-    case 9: return number(sum(Numbers(rest, c, leave)));
-    case 10: return number(variance(Numbers(rest, c, leave), true));
-    case 11: return number(variance(Numbers(rest, c, leave), false));
+    case 3: return NumberResult(countA(rest, c, leave));
+    case 4: return NumberResult(extreme(Numbers(rest, c, leave), true));
+    case 5: return NumberResult(extreme(Numbers(rest, c, leave), false));
+    case 6: return NumberResult(product(Numbers(rest, c, leave)));
+    case 7: return NumberResult(std::sqrt(variance(Numbers(rest, c, leave), true)));
+    case 8: return NumberResult(std::sqrt(variance(Numbers(rest, c, leave), false)));
+    case 9: return NumberResult(sum(Numbers(rest, c, leave)));
+    case 10: return NumberResult(variance(Numbers(rest, c, leave), true));
+    case 11: return NumberResult(variance(Numbers(rest, c, leave), false));
     default: Fail(Error::Value);
     }
 }
@@ -185,7 +183,7 @@ Operand FnLarge(std::span<Operand> a, CallContext& c) {
     if (k < 1 || k > static_cast<double>(numbers.size()))
         Fail(Error::Num);
     std::sort(numbers.begin(), numbers.end(), std::greater<>());
-    return number(numbers[static_cast<size_t>(k) - 1]);
+    return NumberResult(numbers[static_cast<size_t>(k) - 1]);
 }
 
 Operand FnSmall(std::span<Operand> a, CallContext& c) {
@@ -194,7 +192,7 @@ Operand FnSmall(std::span<Operand> a, CallContext& c) {
     if (k < 1 || k > static_cast<double>(numbers.size()))
         Fail(Error::Num);
     std::sort(numbers.begin(), numbers.end());
-    return number(numbers[static_cast<size_t>(k) - 1]);
+    return NumberResult(numbers[static_cast<size_t>(k) - 1]);
 }
 
 Operand FnRank(std::span<Operand> a, CallContext& c) {
@@ -209,39 +207,39 @@ Operand FnRank(std::span<Operand> a, CallContext& c) {
     for (double x : numbers)
         if (ascending ? x < value : x > value)
             ++rank;
-    return number(rank);
+    return NumberResult(rank);
 }
 
 Operand FnRound(std::span<Operand> a, CallContext& c) {
-    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Nearest));
+    return NumberResult(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Nearest));
 }
 Operand FnRoundUp(std::span<Operand> a, CallContext& c) {
-    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Up));
+    return NumberResult(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Up));
 }
 Operand FnRoundDown(std::span<Operand> a, CallContext& c) {
-    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Down));
+    return NumberResult(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Down));
 }
 Operand FnTrunc(std::span<Operand> a, CallContext& c) {
-    return number(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Down));
+    return NumberResult(roundTo(NumberArg(a, 0, c), NumberArg(a, 1, c), Rounding::Down));
 }
-Operand FnInt(std::span<Operand> a, CallContext& c) { return number(std::floor(NumberArg(a, 0, c))); }
-Operand FnAbs(std::span<Operand> a, CallContext& c) { return number(std::abs(NumberArg(a, 0, c))); }
+Operand FnInt(std::span<Operand> a, CallContext& c) { return NumberResult(std::floor(NumberArg(a, 0, c))); }
+Operand FnAbs(std::span<Operand> a, CallContext& c) { return NumberResult(std::abs(NumberArg(a, 0, c))); }
 Operand FnSign(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
-    return number(x > 0 ? 1 : x < 0 ? -1 : 0);
+    return NumberResult(x > 0 ? 1 : x < 0 ? -1 : 0);
 }
 Operand FnSqrt(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
     if (x < 0)
         Fail(Error::Num);
-    return number(std::sqrt(x));
+    return NumberResult(std::sqrt(x));
 }
 Operand FnMod(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
     const double d = NumberArg(a, 1, c);
     if (d == 0)
         Fail(Error::Div0);
-    return number(x - d * std::floor(x / d));
+    return NumberResult(x - d * std::floor(x / d));
 }
 
 double Power(double base, double exponent) {
@@ -254,7 +252,9 @@ double Power(double base, double exponent) {
         Fail(Error::Num);
     return result;
 }
-Operand FnPower(std::span<Operand> a, CallContext& c) { return number(Power(NumberArg(a, 0, c), NumberArg(a, 1, c))); }
+Operand FnPower(std::span<Operand> a, CallContext& c) {
+    return NumberResult(Power(NumberArg(a, 0, c), NumberArg(a, 1, c)));
+}
 
 Operand FnSumProduct(std::span<Operand> a, CallContext& c) {
     std::vector<Grid> grids;
@@ -281,7 +281,7 @@ Operand FnSumProduct(std::span<Operand> a, CallContext& c) {
                 term *= factor(grid.at(row - area.firstRow, column - area.firstColumn));
             total += term;
         });
-        return number(total);
+        return NumberResult(total);
     }
     const Spread spread(grids);
     for (uint32_t r = 0; r < spread.heldRows; ++r) {
@@ -300,7 +300,7 @@ Operand FnSumProduct(std::span<Operand> a, CallContext& c) {
             term *= factor(grid.rest());
         total += term * static_cast<double>(beyond);
     }
-    return number(total);
+    return NumberResult(total);
 }
 
 }  // namespace tonalith::formula

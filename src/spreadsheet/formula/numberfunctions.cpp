@@ -10,12 +10,6 @@
 namespace tonalith::formula {
 namespace {
 
-Operand number(double value) {
-    if (!std::isfinite(value))
-        Fail(Error::Num);
-    return Operand::Of(Value::Num(value));
-}
-
 // A quotient as Excel sees it, to 15 significant digits: 0.3/0.1 is 3, not 2.9999999999999996.
 double quotient(double x, double y) {
     char text[40];
@@ -28,19 +22,19 @@ double toMultiple(double x, double step, double (*round)(double)) { return round
 
 }  // namespace
 
-Operand FnPi(std::span<Operand>, CallContext&) { return number(std::numbers::pi); }
-Operand FnExp(std::span<Operand> a, CallContext& c) { return number(std::exp(NumberArg(a, 0, c))); }
+Operand FnPi(std::span<Operand>, CallContext&) { return NumberResult(std::numbers::pi); }
+Operand FnExp(std::span<Operand> a, CallContext& c) { return NumberResult(std::exp(NumberArg(a, 0, c))); }
 Operand FnLn(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
     if (x <= 0)
         Fail(Error::Num);
-    return number(std::log(x));
+    return NumberResult(std::log(x));
 }
 Operand FnLog10(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
     if (x <= 0)
         Fail(Error::Num);
-    return number(std::log10(x));
+    return NumberResult(std::log10(x));
 }
 Operand FnLog(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
@@ -49,14 +43,14 @@ Operand FnLog(std::span<Operand> a, CallContext& c) {
         Fail(Error::Num);
     if (base == 1)
         Fail(Error::Div0);
-    return number(base == 10 ? std::log10(x) : std::log(x) / std::log(base));
+    return NumberResult(base == 10 ? std::log10(x) : std::log(x) / std::log(base));
 }
 
 Operand FnQuotient(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c), y = NumberArg(a, 1, c);
     if (y == 0)
         Fail(Error::Div0);
-    return number(std::trunc(quotient(x, y)));
+    return NumberResult(std::trunc(quotient(x, y)));
 }
 
 Operand FnFact(std::span<Operand> a, CallContext& c) {
@@ -66,7 +60,7 @@ Operand FnFact(std::span<Operand> a, CallContext& c) {
     double product = 1;
     for (double i = 2; i <= n; ++i)
         product *= i;
-    return number(product);
+    return NumberResult(product);
 }
 
 Operand FnCombin(std::span<Operand> a, CallContext& c) {
@@ -77,17 +71,17 @@ Operand FnCombin(std::span<Operand> a, CallContext& c) {
     double result = 1;
     for (double i = 1; i <= smaller; ++i)
         result = result * (n - smaller + i) / i;
-    return number(std::round(result));
+    return NumberResult(std::round(result));
 }
 
 Operand FnEven(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
-    return number(std::copysign(std::ceil(std::abs(x) / 2) * 2, x));
+    return NumberResult(std::copysign(std::ceil(std::abs(x) / 2) * 2, x));
 }
 Operand FnOdd(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c);
     const double up = std::ceil(std::abs(x));
-    return number(std::copysign(std::fmod(up, 2) == 1 ? up : up + 1, x == 0 ? 1.0 : x));
+    return NumberResult(std::copysign(std::fmod(up, 2) == 1 ? up : up + 1, x == 0 ? 1.0 : x));
 }
 
 Operand FnGcd(std::span<Operand> a, CallContext& c) {
@@ -104,14 +98,14 @@ Operand FnGcd(std::span<Operand> a, CallContext& c) {
         }
         divisor = x;
     }
-    return number(divisor);
+    return NumberResult(divisor);
 }
 
 Operand FnSumSq(std::span<Operand> a, CallContext& c) {
     double total = 0;
     for (double x : Numbers(a, c))
         total += x * x;
-    return number(total);
+    return NumberResult(total);
 }
 
 namespace {
@@ -130,10 +124,10 @@ Operand FnIsEven(std::span<Operand> a, CallContext& c) { return Operand::Of(Valu
 Operand FnCeiling(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c), step = NumberArg(a, 1, c);
     if (step == 0)
-        return number(0);
+        return NumberResult(0);
     if (x > 0 && step < 0)
         Fail(Error::Num);
-    return number(toMultiple(x, step, std::ceil));
+    return NumberResult(toMultiple(x, step, std::ceil));
 }
 
 Operand FnFloor(std::span<Operand> a, CallContext& c) {
@@ -142,16 +136,16 @@ Operand FnFloor(std::span<Operand> a, CallContext& c) {
         Fail(Error::Num);
     if (step == 0)
         Fail(Error::Div0);
-    return number(toMultiple(x, step, std::floor));
+    return NumberResult(toMultiple(x, step, std::floor));
 }
 
 Operand FnMround(std::span<Operand> a, CallContext& c) {
     const double x = NumberArg(a, 0, c), step = NumberArg(a, 1, c);
     if (step == 0)
-        return number(0);
+        return NumberResult(0);
     if ((x > 0 && step < 0) || (x < 0 && step > 0))
         Fail(Error::Num);
-    return number(toMultiple(x, step, std::round));
+    return NumberResult(toMultiple(x, step, std::round));
 }
 
 }  // namespace tonalith::formula
